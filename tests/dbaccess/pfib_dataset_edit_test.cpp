@@ -1,0 +1,170 @@
+// Editing through the application dataset: the kinds of change it allows,
+// the probe of the user's rights on the server, generator values for new
+// records, the statements run beside its own, and what a retaining end of
+// its transaction does to the records it changed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbaccess/client/errors.h"
+#include "dbaccess/connection/transaction.h"
+#include "dbaccess/dataset/pfib_dataset.h"
+#include "dbaccess/statement/query.h"
+#include "tests/dbaccess/pfib_dataset_fixture.h"
+#include "tests/support/raised.h"
+
+namespace {
+
+class EditingTest : public ProgramDataSetTest {
+ protected:
+  TpFIBDataSet& Homes(const char* name = "fdsHomes") {
+    TpFIBDataSet& data = NewDataSet({"select HOME_ID, NAME from HOME_PHONES where HOME_ID <= 3 order by HOME_ID"},
+                                    name, &WriteTransaction());
+    data.UpdateSQL().SetText("update HOME_PHONES set NAME = ?NAME where HOME_ID = ?OLD_HOME_ID");
+    data.InsertSQL().SetText("insert into HOME_PHONES (HOME_ID, NAME) values (?HOME_ID, ?NAME)");
+    data.DeleteSQL().SetText("delete from HOME_PHONES where HOME_ID = ?OLD_HOME_ID");
+    return data;
+  }
+
+  std::vector<int> Ids(TDataSet& data) {
+    std::vector<int> ids;
+    for (data.First(); !data.Eof(); data.Next()) ids.push_back(data.FieldByName("HOME_ID")->AsInteger());
+    return ids;
+  }
+};
+
+TEST_F(EditingTest, EachKindOfChangeNeedsItsBitAndAText) {
+  TpFIBDataSet& data = Homes();
+  data.SetAllowedUpdateKinds({ukModify});
+  data.Open();
+  EXPECT_TRUE(data.CanModify());
+  EXPECT_THROW(data.Insert(), EAbort);
+  EXPECT_THROW(data.Delete(), EAbort);
+  data.Edit();
+  EXPECT_EQ(data.State(), dsEdit);
+  data.Cancel();
+  data.SetAllowedUpdateKinds({ukModify, ukDelete});
+  data.DeleteSQL().Clear();
+  EXPECT_THROW(data.Delete(), EAbort);
+  EXPECT_EQ(Ids(data), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(EditingTest, AKindTheUserMayNotUseIsDroppedAtTheFirstTry) {
+  ExecuteSQL("grant select on HOME_PHONES to GUEST");
+  ExecuteSQL("grant delete on HOME_PHONES to GUEST");
+  TFIBDatabase& guestDB = NewDatabase("GuestDB");
+  guestDB.DBParams().SetText("user_name=GUEST\npassword=guest\nlc_ctype=WIN1251");
+  TFIBTransaction& guestTR = NewTransaction("GuestTR", &guestDB);
+  guestTR.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+  guestDB.OpenConnection();
+  TpFIBDataSet& data = Homes("fdsGuest");
+  data.SetTransaction(nullptr);
+  data.SetDatabase(&guestDB);
+  data.SetTransaction(&guestTR);
+  data.Open();
+  EXPECT_THROW(data.Edit(), EAbort);
+  EXPECT_FALSE(data.AllowedUpdateKinds().Contains(ukModify));
+  EXPECT_TRUE(data.AllowedUpdateKinds().Contains(ukDelete));
+  // Delete is granted: the probe lets it through.
+  data.Delete();
+  EXPECT_EQ(Ids(data), (std::vector<int>{2, 3}));
+  EXPECT_THROW(data.Edit(), EAbort);
+  guestTR.Rollback();
+}
+
+TEST_F(EditingTest, ANewRecordTakesTheGeneratorsNextValueWhenAsked) {
+  ExecuteSQL("create generator GEN_HOME_ID");
+  ExecuteSQL("set generator GEN_HOME_ID to 500");
+  TpFIBDataSet& data = Homes();
+  data.AutoUpdateOptions().SetKeyFields("HOME_ID");
+  data.AutoUpdateOptions().SetWhenGetGenID(wgOnNewRecord);
+  data.AutoUpdateOptions().SetUpdateTableName("HOME");
+  EXPECT_EQ(data.AutoUpdateOptions().GeneratorName(), "GEN_HOME_ID");
+  data.Open();
+  data.Insert();
+  EXPECT_EQ(data.FieldByName("HOME_ID")->AsInteger(), 501);
+  data.Cancel();
+  // Before posting: only the key's Required is cleared now.
+  data.AutoUpdateOptions().SetWhenGetGenID(wgBeforePost);
+  data.FieldByName("HOME_ID")->SetRequired(true);
+  data.Insert();
+  EXPECT_TRUE(data.FieldByName("HOME_ID")->IsNull());
+  EXPECT_FALSE(data.FieldByName("HOME_ID")->Required());
+  data.AssignGeneratorValue();
+  EXPECT_EQ(data.FieldByName("HOME_ID")->AsInteger(), 502);
+  // A key with a value keeps it.
+  data.AssignGeneratorValue();
+  EXPECT_EQ(data.FieldByName("HOME_ID")->AsInteger(), 502);
+  data.Cancel();
+}
+
+TEST_F(EditingTest, DetailStatementsRunBeforeAndAfterTheDatasetsOwn) {
+  ExecuteSQL("create table LOG (N integer, WHAT varchar(20))");
+  ExecuteSQL("create generator GEN_LOG");
+  TpFIBDataSet& data = Homes();
+  const auto detail = [&](const char* text, bool after, bool active) {
+    TDetailStatement statement;
+    statement.After = after;
+    statement.Active = active;
+    statement.Query = std::make_unique<TFIBQuery>(nullptr);
+    statement.Query->SQL().SetText(text);
+    data.DetailStatements(ukDelete).push_back(std::move(statement));
+  };
+  // The first sees the row still there, the last sees it gone.
+  detail("insert into LOG select gen_id(GEN_LOG, 1), 'before ' || count(*) from HOME_PHONES where HOME_ID = ?OLD_HOME_ID",
+         false, true);
+  detail("insert into LOG select gen_id(GEN_LOG, 1), 'after ' || count(*) from HOME_PHONES where HOME_ID = ?OLD_HOME_ID",
+         true, true);
+  detail("insert into LOG values (99, 'inactive')", false, false);
+  data.Open();
+  data.Delete();
+  WriteTransaction().Commit();
+  EXPECT_EQ(QueryRows("select WHAT from LOG order by N"),
+            (std::vector<std::vector<std::string>>{{"before 1"}, {"after 0"}}));
+}
+
+TEST_F(EditingTest, ARetainingEndBringsNoDeletedRecordBack) {
+  TpFIBDataSet& data = Homes();
+  data.SetOptions(data.Options() + poProtectedEdit);
+  data.Open();
+  data.Delete();
+  EXPECT_EQ(Ids(data), (std::vector<int>{2, 3}));
+  WriteTransaction().CommitRetaining();
+  ASSERT_TRUE(data.Active());
+  EXPECT_EQ(Ids(data), (std::vector<int>{2, 3}));
+  WriteTransaction().RollbackRetaining();
+  EXPECT_EQ(Ids(data), (std::vector<int>{2, 3}));
+}
+
+// Posting through the core's post (the editing layer): a record locked
+// and posted under protected editing is marked changed, and a retaining
+// end makes it a plain record again. Enable once the core posts through
+// PostBySQL.
+TEST_F(EditingTest, ARetainingEndClearsTheMarkOfAPostedRecord) {
+  TpFIBDataSet& data = Homes();
+  data.SetOptions(data.Options() + poProtectedEdit);
+  data.Open();
+  data.Edit();
+  data.FieldByName("NAME")->SetAsString("changed");
+  data.Post();
+  WriteTransaction().CommitRetaining();
+  EXPECT_EQ(data.UpdateStatus(), usUnmodified);
+}
+
+// The core's post with the affected-row check: the dataset stays in edit
+// when the record was gone. Enable once the core posts through PostBySQL.
+TEST_F(EditingTest, APostThatFindsNoRowLeavesTheDatasetInEdit) {
+  TpFIBDataSet& data = Homes();
+  data.Open();
+  data.Edit();
+  data.FieldByName("NAME")->SetAsString("changed");
+  OtherExecute("delete from HOME_PHONES where HOME_ID = 1");
+  OtherTR().Commit();
+  EXPECT_THROW(data.Post(), EDatabaseError);
+  EXPECT_EQ(data.State(), dsEdit);
+  data.Cancel();
+}
+
+}  // namespace
