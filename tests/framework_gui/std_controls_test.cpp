@@ -1,6 +1,7 @@
 // The standard controls over their Qt widgets: texts in Windows-1251,
-// limits, selection, key filtering, combo box lists and close-up, memo
-// lines, labels, group boxes and page controls.
+// limits, selection, key filtering, combo box lists and close-up, the
+// mouse gestures of edit boxes and combo boxes' edit parts, memo lines,
+// labels, group boxes and page controls.
 
 #include "framework/gui/standard/std_controls.h"
 
@@ -14,19 +15,27 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/core/text/text.h"
 #include "framework/gui/application/application.h"
 #include "framework/gui/application/clipboard.h"
+#include "framework/gui/graphics/qt_text.h"
 #include "framework/gui/standard/forms.h"
 #include "framework/gui/standard/check_controls.h"
 #include "framework/gui/standard/page_control.h"
 #include "tests/framework_gui/gui_test_support.h"
+#include "tests/framework_gui/message_log.h"
+#include "tests/support/window_input.h"
 
 namespace {
 
@@ -248,6 +257,203 @@ TEST_P(EditContextMenu, OffersTheStandardEditActions) {
 
 INSTANTIATE_TEST_SUITE_P(StdControls, EditContextMenu, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "ComboBox" : "Edit"); });
+
+// The mouse gestures of a line edit work alike in an edit box and in a
+// combo box's edit part (also one made anew by a change of style): the
+// widget's own handling gets each gesture whole (the moves and the release
+// too, while the box holds the capture), and the box's message path hears
+// it as well. The middle button pastes the window system's selection where
+// there is one (an X display); elsewhere it must still reach the widget.
+enum class TTextBox { Edit, Combo, ComboMadeAnew };
+
+struct TMouseGesture {
+  const char* Name;
+  Qt::MouseButton Button;
+  // The input, at client points of the box.
+  std::function<void(TWinControl& box)> Input;
+  // The character position the last release is over.
+  int ReleasedAt;
+  // The selection after it (its start: a word chosen by a double click
+  // takes the space after it), and the text; with the selection clipboard
+  // (nullptr: as without).
+  const char* Selected;
+  const char* Text;
+  const char* TextWithSelectionClipboard = nullptr;
+  bool Drags = false;
+  bool OpensTheMenu = false;
+};
+void PrintTo(const TMouseGesture& g, std::ostream* os) { *os << g.Name; }
+
+QLineEdit* EditPartOf(const TWinControl& box) {
+  auto* edit = qobject_cast<QLineEdit*>(WindowOf(box));
+  return edit ? edit : WindowOf(box)->findChild<QLineEdit*>();
+}
+
+// The client point of box where a click puts the caret before character
+// position of its text.
+TPoint PointAtCharacter(const TWinControl& box, int position) {
+  QLineEdit* edit = EditPartOf(box);
+  const int y = edit->height() / 2;
+  for (int x = 0; x < edit->width(); ++x)
+    if (edit->cursorPositionAt(QPoint(x, y)) >= position) return FromQPoint(edit->mapTo(ClientOf(box), QPoint(x, y)));
+  ADD_FAILURE() << "no point for position " << position;
+  return TPoint{0, 0};
+}
+
+// The mouse events a widget's own handling gets: recorded behind the
+// filters of the control that owns the widget.
+class TMouseDelivered : public QObject {
+ public:
+  TMouseDelivered(TWinControl& owner, QWidget* widget) : FWidget(widget) {
+    widget->installEventFilter(this);
+    widget->installEventFilter(TWidgetAccess::Handle(owner).Input.get());  // the control's filter first again
+  }
+  ~TMouseDelivered() override {
+    if (FWidget) FWidget->removeEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+        Buttons.push_back({e->type(), static_cast<QMouseEvent*>(e)->button()});
+        break;
+      case QEvent::MouseMove:
+        if (static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton) ++HeldMoves;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  std::vector<std::pair<QEvent::Type, Qt::MouseButton>> Buttons;
+  int HeldMoves = 0;
+
+ private:
+  QPointer<QWidget> FWidget;
+};
+
+// The standard edit menus open now (closed on the way).
+QStringList CloseEditMenus() {
+  QStringList actions;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) {
+      for (QAction* a : menu->actions())
+        if (!a->isSeparator()) actions << a->text().remove('&').section('\t', 0, 0);
+      menu->close();
+    }
+  return actions;
+}
+
+class LineEditMouseGestures : public StdControlsTest,
+                              public ::testing::WithParamInterface<std::tuple<TTextBox, TMouseGesture>> {};
+
+TEST_P(LineEditMouseGestures, ReachTheEditAndTheMessagePath) {
+  const auto& [kind, gesture] = GetParam();
+  TWinControl* box = nullptr;
+  if (kind == TTextBox::Edit) {
+    box = Make<TEdit>();
+  } else {
+    auto* combo = Make<TComboBox>();
+    if (kind == TTextBox::ComboMadeAnew) {
+      combo->SetStyle(csDropDownList);
+      combo->SetStyle(csDropDown);
+    }
+    box = combo;
+  }
+  box->SetBounds(10, 10, 220, 24);
+  box->SetText("alpha beta gamma");
+  ASSERT_TRUE(ShowActive(*FForm));
+  QLineEdit* edit = EditPartOf(*box);
+  ASSERT_TRUE(edit);
+  edit->setCursorPosition(0);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool selectionClipboard = clipboard->supportsSelection();
+  if (selectionClipboard) clipboard->setText("12", QClipboard::Selection);
+  TMouseDelivered delivered(*box, edit);
+  const unsigned up = gesture.Button == Qt::MiddleButton  ? WM_MBUTTONUP
+                      : gesture.Button == Qt::RightButton ? WM_RBUTTONUP
+                                                          : WM_LBUTTONUP;
+  TMessageSpy spy(*box, {up});
+  std::vector<TMouseButton> mouseUps;
+  box->OnMouseUp = [&](TObject*, TMouseButton button, TShiftState, int, int) { mouseUps.push_back(button); };
+
+  gesture.Input(*box);
+  QApplication::processEvents();
+
+  const QStringList editMenu{"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"};
+  EXPECT_EQ(CloseEditMenus(), gesture.OpensTheMenu ? editMenu : QStringList());
+  const char* text = selectionClipboard && gesture.TextWithSelectionClipboard ? gesture.TextWithSelectionClipboard
+                                                                               : gesture.Text;
+  EXPECT_EQ(FromQString(edit->text()), text);
+  EXPECT_EQ(FromQString(edit->selectedText()).substr(0, std::string(gesture.Selected).size()), gesture.Selected);
+  if (selectionClipboard && gesture.Button == Qt::LeftButton) {
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), edit->selectedText()) << "a selection made by mouse is offered";
+  }
+  // The edit part's own handling got every press (the second one of a
+  // double click comes as that) and its release, and a drag's moves.
+  const std::pair<QEvent::Type, Qt::MouseButton> release{QEvent::MouseButtonRelease, gesture.Button};
+  ASSERT_FALSE(delivered.Buttons.empty());
+  EXPECT_EQ(delivered.Buttons.back(), release);
+  EXPECT_EQ(std::count(delivered.Buttons.begin(), delivered.Buttons.end(), release),
+            std::count_if(delivered.Buttons.begin(), delivered.Buttons.end(),
+                          [](const auto& b) { return b.first != QEvent::MouseButtonRelease; }));
+  EXPECT_EQ(delivered.HeldMoves > 0, gesture.Drags);
+  // The box's message path heard the release too, in its own coordinates.
+  ASSERT_FALSE(spy.Log.empty());
+  EXPECT_EQ(PointOf(spy.Log.back().LParam), PointAtCharacter(*box, gesture.ReleasedAt));
+  ASSERT_FALSE(mouseUps.empty());
+  EXPECT_EQ(mouseUps.back(), gesture.Button == Qt::MiddleButton  ? mbMiddle
+                             : gesture.Button == Qt::RightButton ? mbRight
+                                                                 : mbLeft);
+}
+
+const TMouseGesture kMouseGestures[] = {
+    {"DragSelects", Qt::LeftButton,
+     [](TWinControl& box) {
+       MousePressAt(box, PointAtCharacter(box, 0));
+       MouseMoveTo(box, PointAtCharacter(box, 3));
+       MouseMoveTo(box, PointAtCharacter(box, 5));
+       MouseReleaseAt(box, PointAtCharacter(box, 5));
+     },
+     5, "alpha", "alpha beta gamma", nullptr, true},
+    {"DoubleClickSelectsAWord", Qt::LeftButton,
+     [](TWinControl& box) {
+       QTest::mouseDClick(QtWindowOf(box), Qt::LeftButton, Qt::NoModifier,
+                          WindowPointOf(box, PointAtCharacter(box, 8)));
+     },
+     8, "beta", "alpha beta gamma"},
+    {"TripleClickSelectsAll", Qt::LeftButton,
+     [](TWinControl& box) {
+       const TPoint at = PointAtCharacter(box, 8);
+       QTest::mouseDClick(QtWindowOf(box), Qt::LeftButton, Qt::NoModifier, WindowPointOf(box, at));
+       MousePressAt(box, at);
+       MouseReleaseAt(box, at);
+     },
+     8, "alpha beta gamma", "alpha beta gamma"},
+    {"MiddleButtonPastesTheSelection", Qt::MiddleButton,
+     [](TWinControl& box) {
+       MousePressAt(box, PointAtCharacter(box, 16), Qt::MiddleButton);
+       MouseReleaseAt(box, PointAtCharacter(box, 16), Qt::MiddleButton);
+     },
+     16, "", "alpha beta gamma", "alpha beta gamma12"},
+    {"RightClickOpensTheEditMenu", Qt::RightButton,
+     [](TWinControl& box) {
+       MousePressAt(box, PointAtCharacter(box, 3), Qt::RightButton);
+       MouseReleaseAt(box, PointAtCharacter(box, 3), Qt::RightButton);
+     },
+     3, "", "alpha beta gamma", nullptr, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    StdControls, LineEditMouseGestures,
+    ::testing::Combine(::testing::Values(TTextBox::Edit, TTextBox::Combo, TTextBox::ComboMadeAnew),
+                       ::testing::ValuesIn(kMouseGestures)),
+    [](const auto& info) {
+      const TTextBox kind = std::get<0>(info.param);
+      return std::string(kind == TTextBox::Edit ? "Edit" : kind == TTextBox::Combo ? "Combo" : "ComboMadeAnew") +
+             std::get<1>(info.param).Name;
+    });
 
 TEST_F(StdControlsTest, MemoLinesAndText) {
   auto* memo = Make<TMemo>();

@@ -414,8 +414,13 @@ bool TControlInput::MouseEvent(QWidget* widget, QEvent* event) {
     if (msg == 0) return !pass;
   }
   TMessage m{msg, keys, PointParam(local.x(), local.y())};
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  TWinControlHandle& handle = c.Handle();
+  if (press) handle.PressedWidget = widget;
   bool reached = Dispatch(c, m, event);
-  return !alive || !(pass && reached);
+  if (!alive) return true;
+  if (press) handle.PressedWidget = nullptr;
+  return !(pass && reached);
 }
 
 bool TControlInput::NonClientMouseEvent(QMouseEvent* me) {

@@ -376,8 +376,12 @@ void ReleaseCapture() {
 
 namespace {
 
+// The grab of a capture is the client's, or that of a part of it a press
+// went to.
 void ReleaseGrab(TWinControlHandle* handle) {
-  if (handle && handle->Client && QWidget::mouseGrabber() == handle->Client) handle->Client->releaseMouse();
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (!handle || !handle->Client || !grabber) return;
+  if (grabber == handle->Client || handle->Client->isAncestorOf(grabber)) grabber->releaseMouse();
 }
 
 }  // namespace
@@ -388,8 +392,13 @@ void TWinControl::SetMouseCapture(bool capture) {
     TWinControl* old = GCaptureControl;
     if (old) ReleaseGrab(old->FHandle.get());
     GCaptureControl = this;
+    // A press on a part of the client that takes the mouse itself (a combo
+    // box's edit part: drag selection, the middle button's paste) leaves
+    // the grab there; the part's messages reach this control all the same.
     QWidget* client = Handle().Client;
-    if (client->isVisible()) client->grabMouse();
+    QWidget* pressed = Handle().PressedWidget;
+    QWidget* grabbed = pressed && client->isAncestorOf(pressed) ? pressed : client;
+    if (grabbed->isVisible()) grabbed->grabMouse();
     // The control that lost the capture hears who took it.
     if (old) old->Perform(WM_CAPTURECHANGED, 0, static_cast<LPARAM>(ControlParam(this)));
   } else if (GCaptureControl == this) {

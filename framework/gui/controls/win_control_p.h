@@ -120,6 +120,11 @@ class TWinControlHandle {
   // them); otherwise the control takes them and they stop there, as the
   // platform delivers a mouse message to one window only.
   bool PassMouse = false;
+  // While a press is translated: the widget it went to, the client or a
+  // part of it with input of its own (a combo box's edit part). A capture
+  // taken then grabs that widget, so that the moves and the release reach
+  // it as they would reach a window of its own.
+  QPointer<QWidget> PressedWidget;
   // The cursor the client widget had of its own (a line edit's I-beam),
   // shown for crDefault.
   std::optional<QCursor> OwnCursor;
