@@ -8,9 +8,11 @@
 
 #include "app/forms/main_form.h"
 #include "datagrid/grid/db_grid.h"
+#include "framework/core/storage/file_io.h"
 #include "framework/core/text/text.h"
 #include "framework/gui/application/application.h"
 #include "framework/gui/standard/dialogs.h"
+#include "framework/gui/standard/menus.h"
 #include "framework/gui/standard/std_controls.h"
 
 namespace {
@@ -61,5 +63,9 @@ int TTestRun::Run(TMainForm& form) const {
   // Once more on the way out: the database is still there, whatever ended
   // the wait.
   search();
+  // Asked to leave as its user does: through the menu, which starts the
+  // program's end (its boxes are the program's own again by then).
+  std::string release;
+  if (ReadWholeFile(FHold, release) == 0 && release.rfind("exit", 0) == 0) form.Exit1->Click();
   return 0;
 }

@@ -7,8 +7,9 @@
 // waits while the file named by TULVO_PHONES_TEST_HOLD does not exist and
 // nothing ended the program (so that a test can keep two copies running at
 // once, or send it a signal; at most a minute), searches once more and
-// prints the line again, and ends. Without the
-// variable it does nothing.
+// prints the line again, and ends: as its menu's "Выход" does when the file
+// begins with "exit" (the end's dialogs, after the run, are real ones).
+// Without the variable it does nothing.
 
 #include <memory>
 #include <string>

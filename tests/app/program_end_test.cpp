@@ -12,14 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/forms/main_form.h"
+#include "app/settings/settings_notices.h"
 #include "framework/core/storage/registry.h"
 #include "framework/core/text/text.h"
 #include "framework/gui/application/application.h"
@@ -134,6 +137,95 @@ INSTANTIATE_TEST_SUITE_P(
                       TEndCase{"Interrupted", SIGINT}, TEndCase{"HungUp", SIGHUP},
                       TEndCase{"TerminatedAtItsStartErrorBox", SIGTERM, TEndCase::StartFailed},
                       TEndCase{"TerminatedWithItsSettingsReadOnly", SIGTERM, TEndCase::SaveRefused}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A message box open when a signal comes closes: at the start (the
+// database missing, a settings store that could not be read) or in the end
+// that the menu's "Выход" began (settings that could not be saved, their
+// file made read-only while the program ran). Its text goes to the error
+// output and the end goes on as a signal's end does (status 0), also when
+// more signals follow the first.
+struct TBoxCase {
+  const char* Name;
+  enum { StartError, SettingsReset, SaveFailedAtExit } Box;
+  std::vector<int> Signals;
+};
+void PrintTo(const TBoxCase& c, std::ostream* os) { *os << c.Name; }
+
+class SignalAtABox : public ::testing::TestWithParam<TBoxCase> {};
+
+TEST_P(SignalAtABox, ClosesItWithItsTextOnTheErrorOutput) {
+  TTempFolder folder("tulvo-box-");
+  PrepareProgramFolder(folder);
+  const TBoxCase& c = GetParam();
+  const std::string registry = folder.File("registry");
+  std::vector<std::string> words{"env", "-u", "FIREBIRD", "-u", "FIREBIRD_LOCK", "QT_QPA_PLATFORM=offscreen",
+                                 "XDG_RUNTIME_DIR=" + folder.File("run"), "TULVO_REGISTRY=" + registry};
+  std::string told;  // what the box says, in the error output's encoding
+  switch (c.Box) {
+    case TBoxCase::StartError:
+      fs::remove_all(folder.File("base"));
+      told = "phone_3.gdb";
+      break;
+    case TBoxCase::SettingsReset:
+      WriteFileText(registry, "not a registry\n");
+      told = AnsiToUtf8(SettingsResetText(registry + ".unreadable"));
+      break;
+    case TBoxCase::SaveFailedAtExit:
+      words.push_back("TULVO_PHONES_TEST_SEARCH=" + AnsiToUtf8(AppSampleTown().Residents.front().Name.substr(0, 3)));
+      words.push_back("TULVO_PHONES_TEST_HOLD=" + folder.File("release"));
+      told = AnsiToUtf8(SettingsSaveFailedText(""));
+      break;
+  }
+  words.push_back(folder.File("phones"));
+  const pid_t pid = SpawnWithOutput(words, folder.File("out"), folder.File("err"));
+  ASSERT_GT(pid, 0);
+  bool ready = false;
+  if (c.Box == TBoxCase::SaveFailedAtExit) {
+    // Searched: then the settings become read-only, and the user leaves.
+    ready = WaitFor([&] { return ReadFileText(folder.File("out")).find('\n') != std::string::npos; }, 60s);
+    fs::permissions(registry, fs::perms::owner_read);
+    WriteFileText(folder.File("release"), "exit");
+    ready = ready && WaitFor(
+                         [&] {
+                           const std::string out = ReadFileText(folder.File("out"));
+                           return std::count(out.begin(), out.end(), '\n') == 2;
+                         },
+                         20s);
+  } else {
+    ready = WaitFor([&] { return HearsHangUp(pid); }, 60s);
+  }
+  std::this_thread::sleep_for(700ms);  // the box open
+  const bool heldByTheBox = ::waitpid(pid, nullptr, WNOHANG) == 0;
+  const std::string before = ReadFileText(registry);
+  for (const int signal : c.Signals) {
+    ::kill(pid, signal);
+    std::this_thread::sleep_for(100ms);
+  }
+  int status = 0;
+  if (heldByTheBox && !WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20s)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  const std::string errors = ReadFileText(folder.File("err"));
+  ASSERT_TRUE(ready) << errors;
+  ASSERT_TRUE(heldByTheBox) << "the program ended before its box was answered\n" << errors;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << errors;
+  EXPECT_NE(errors.find(told), std::string::npos) << errors;
+  if (c.Box == TBoxCase::SaveFailedAtExit) {
+    EXPECT_EQ(ReadFileText(registry), before) << "nothing saved over a read-only store";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, SignalAtABox,
+    ::testing::Values(TBoxCase{"SaveFailedAtExitTerminated", TBoxCase::SaveFailedAtExit, {SIGTERM}},
+                      TBoxCase{"SaveFailedAtExitInterrupted", TBoxCase::SaveFailedAtExit, {SIGINT}},
+                      TBoxCase{"SaveFailedAtExitHungUp", TBoxCase::SaveFailedAtExit, {SIGHUP}},
+                      TBoxCase{"SaveFailedAtExitTwoSignals", TBoxCase::SaveFailedAtExit, {SIGTERM, SIGHUP}},
+                      TBoxCase{"StartErrorTerminated", TBoxCase::StartError, {SIGTERM}},
+                      TBoxCase{"StartErrorTwoSignals", TBoxCase::StartError, {SIGINT, SIGTERM}},
+                      TBoxCase{"SettingsResetTerminated", TBoxCase::SettingsReset, {SIGTERM}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,11 +1,19 @@
-// The application object, message dialogs, the screen cursor and timers.
+// The application object, message dialogs, the screen cursor, timers and
+// the end by a termination signal.
 
 #include "framework/gui/application/application.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +23,9 @@
 #include "framework/core/system/timer.h"
 #include "framework/gui/standard/dialogs.h"
 #include "framework/gui/application/screen.h"
+#include "framework/gui/standard/forms.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -175,5 +186,130 @@ TEST(ApplicationRunTest, RunReturnsAtOnceAfterAnEarlyTerminate) {
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
 }
+
+// The termination signals, in a program of its own (their handlers stay for
+// the rest of a process): the loop open when one comes ends, also in an end
+// that began before it (a box of the end); a message box it closes, or one
+// that would open after it, tells its text to the error stream, unshown;
+// the program ends even when its main form fails to close. A box its user
+// answered is not told again.
+const bool SignalledRun = std::getenv("TULVO_TEST_SIGNALLED") != nullptr;
+
+void RaiseLater(int signal) {
+  QTimer::singleShot(300, [signal] { ::raise(signal); });
+}
+
+// Counts the message boxes shown.
+class TShownBoxes : public QObject {
+ public:
+  TShownBoxes() { QApplication::instance()->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) ++Count;
+    return false;
+  }
+  int Count = 0;
+};
+
+struct TSignalCase {
+  const char* Name;
+  // In the signalled program, with the real boxes: what is open when the
+  // signal comes; gives the result of the box or form.
+  std::function<TModalResult()> Open;
+  TModalResult Result;
+  int BoxesShown;
+  const char* Text;  // of the box, told to the error stream when Told
+  bool Told;
+};
+void PrintTo(const TSignalCase& c, std::ostream* os) { *os << c.Name; }
+
+class TerminationSignal : public ::testing::TestWithParam<TSignalCase> {};
+
+TEST_P(TerminationSignal, EndsWhatIsOpen) {
+  const TSignalCase& c = GetParam();
+  if (!SignalledRun) {
+    TTempFolder folder("tulvo-signal-");
+    const std::string output = folder.File("output");
+    ::setenv("TULVO_TEST_SIGNALLED", "1", 1);
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                             std::string(".EndsWhatIsOpen/") + c.Name;
+    const int code = RunThisProgram({"--gtest_filter=" + name}, output);
+    ::unsetenv("TULVO_TEST_SIGNALLED");
+    const std::string text = ReadFileText(output);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find(std::string(": ") + c.Text + "\n") != std::string::npos, c.Told) << text;
+    return;
+  }
+  ::alarm(20);  // a loop the signal left open ends the program, failed
+  Application->EndOnTerminationSignals();
+  const TMessageDialogScope platform(PlatformDialogService());
+  const TShownBoxes shown;
+  EXPECT_EQ(c.Open(), c.Result);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(Application->EndedBySignal() || !c.Told);
+  EXPECT_EQ(shown.Count, c.BoxesShown);
+}
+
+const TSignalCase kSignalCases[] = {
+    {"BoxUnderTheRun",
+     [] {
+       Application->CreateForm<TForm>();
+       TModalResult result = mrNone;
+       QTimer::singleShot(0, [&] { result = MessageDlg("open under the run", mtError, TMsgDlgButtons{mbOK}); });
+       RaiseLater(SIGTERM);
+       Application->Run();
+       return result;
+     },
+     mrCancel, 1, "open under the run", true},
+    {"ModalFormUnderTheRun",
+     [] {
+       Application->CreateForm<TForm>();
+       TModalResult result = mrNone;
+       QTimer::singleShot(0, [&] {
+         TForm dialog(nullptr);
+         result = dialog.ShowModal();
+       });
+       RaiseLater(SIGINT);
+       Application->Run();
+       return result;
+     },
+     mrCancel, 0, "", false},
+    {"BoxOfAnEndBegunBefore",
+     [] {
+       Application->CreateForm<TForm>()->Close();
+       RaiseLater(SIGHUP);
+       return MessageDlg("settings not saved", mtError, TMsgDlgButtons{mbOK});
+     },
+     mrCancel, 1, "settings not saved", true},
+    {"SignalWaitingWhenTheEndsBoxWouldOpen",
+     [] {
+       Application->CreateForm<TForm>()->Close();
+       ::raise(SIGTERM);  // while the end saves, no loop running
+       return MessageDlg("settings not saved", mtError, TMsgDlgButtons{mbOK});
+     },
+     mrCancel, 0, "settings not saved", true},
+    {"MainFormFailingToClose",
+     [] {
+       Application->CreateForm<TForm>()->OnCloseQuery = [](TObject*, bool&) {
+         throw Exception("cannot close now");
+       };
+       RaiseLater(SIGTERM);
+       Application->Run();
+       return mrNone;
+     },
+     mrNone, 0, "cannot close now", true},
+    {"BoxAnsweredInTheEnd",
+     [] {
+       Application->CreateForm<TForm>()->Close();
+       QTimer::singleShot(300, [] {
+         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+           box->button(QMessageBox::Ok)->click();
+       });
+       return MessageDlg("answered by its user", mtError, TMsgDlgButtons{mbOK});
+     },
+     mrOk, 1, "answered by its user", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, TerminationSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

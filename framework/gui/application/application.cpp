@@ -106,20 +106,26 @@ void TApplication::EndOnTerminationSignals() {
   if (readEnd < 0)
     throw EOSError(std::string("Cannot catch the termination signals: ") + std::strerror(errno));
   FPrivate->Signals = std::make_unique<QSocketNotifier>(readEnd, QSocketNotifier::Read);
-  QObject::connect(FPrivate->Signals.get(), &QSocketNotifier::activated, [this, readEnd] {
-    if (!termination_signals::Drain(readEnd) || FTerminated) return;
-    FEndedBySignal = true;
+  QObject::connect(FPrivate->Signals.get(), &QSocketNotifier::activated, [this] { HearTerminationSignals(); });
+}
+
+void TApplication::HearTerminationSignals() {
+  if (!FPrivate->Signals || !termination_signals::Drain(static_cast<int>(FPrivate->Signals->socket()))) return;
+  FEndedBySignal = true;
+  if (!FTerminated) {
+    // As the menu's exit does: the main form closes and saves what it
+    // keeps. The session is ending, so a form that refuses to close, or
+    // fails to, does not keep the program alive.
     TControlInput::Guard(this, [this] {
-      // As the menu's exit does: the main form closes and saves what it
-      // keeps. The session is ending, so a form that refuses to close does
-      // not keep the program alive; open dialogs end with it.
       if (FMainForm) FMainForm->Close();
-      Terminate();
     });
-    // Every loop ends, also a dialog's before Run started (a start-up
-    // error box), which quit would leave running.
-    if (FTerminated) QCoreApplication::exit(0);
-  });
+    Terminate();
+  }
+  // Every loop ends, also the one of a dialog open now: before Run started
+  // (a start-up error box), under it, or in the end that began before the
+  // signal (settings that could not be saved), which quit would leave
+  // running. The dialog tells its text to the error stream.
+  QCoreApplication::exit(0);
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

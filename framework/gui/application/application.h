@@ -65,16 +65,23 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // From now on SIGTERM, SIGINT and SIGHUP end the program as closing its
   // main form does (its OnCloseQuery is asked, but a refusal does not keep
-  // the program running), heard by the event loop; a signal that comes
-  // while the program ends is swallowed. For the rest of the process: the
-  // program's main block calls it, tests do not. Call it before a library
-  // that installs handlers of its own is loaded (the database client leaves
-  // the signals to a handler it finds in place). Raises EOSError when the
-  // handlers cannot be installed.
+  // the program running), heard by the event loop. A dialog open at the
+  // signal closes; one that comes while the program already ends does not
+  // end it sooner, but closes the dialogs of the end. For the rest of the
+  // process: the program's main block calls it, tests do not (but in a
+  // program of their own). Call it before a library that installs handlers
+  // of its own is loaded (the database client leaves the signals to a
+  // handler it finds in place). Raises EOSError when the handlers cannot be
+  // installed.
   void EndOnTerminationSignals();
+  // Acts now on a termination signal that came while no event loop ran
+  // (the end's work, such as saving settings, runs outside one): a dialog
+  // about to open asks first.
+  void HearTerminationSignals();
   // One of those signals came: the session is ending and nobody may be
-  // there to answer, so message dialogs are not shown from then on (their
-  // text goes to the error stream, their answer is Cancel).
+  // there to answer, so message dialogs are not shown from then on, and
+  // one open at the signal closes (their text goes to the error stream,
+  // their answer is Cancel).
   bool EndedBySignal() const { return FEndedBySignal; }
   // One of the program's windows is the active window of the desktop.
   bool Active() const;

@@ -8,8 +8,8 @@
 //
 // Installed once per process and kept to its end: a signal that comes while
 // the program is already ending (saving its settings, closing its database)
-// is then swallowed instead of killing it half-way. Private to the
-// application (application.cpp listens to the pipe).
+// then does not kill it half-way; it only closes the end's dialogs. Private
+// to the application (application.cpp listens to the pipe).
 
 namespace termination_signals {
 

@@ -19,10 +19,10 @@ constexpr TMsgDlgBtn AllButtons[] = {mbOK,     mbYes, mbNo,      mbCancel,   mbA
 class TQtDialogService : public TMessageDialogService {
  public:
   TModalResult ShowMessageDialog(const TMessageDialogRequest& request) override {
+    if (Application) Application->HearTerminationSignals();
     if (Application && Application->EndedBySignal()) {
       // A box now would hold the end of the session until it kills us.
-      std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(request.Caption).c_str(), AnsiToUtf8(request.Text).c_str());
-      return mrCancel;
+      return Unshown(request);
     }
     QMessageBox box;
     switch (request.Type) {
@@ -87,15 +87,29 @@ class TQtDialogService : public TMessageDialogService {
     }
     if (buttons.empty()) buttons.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
     box.exec();
+    // A signal ended its loop (closing the windows, which "clicks" a box's
+    // only button): the user may never have seen it.
+    if (Application && Application->EndedBySignal()) return Unshown(request);
     for (const auto& [button, result] : buttons)
       if (box.clickedButton() == button) return result;
     return mrCancel;
   }
+
+ private:
+  static TModalResult Unshown(const TMessageDialogRequest& request) {
+    std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(request.Caption).c_str(), AnsiToUtf8(request.Text).c_str());
+    std::fflush(stderr);
+    return mrCancel;
+  }
 };
 
-TMessageDialogService*& CurrentService() {
+TMessageDialogService& QtService() {
   static TQtDialogService qtService;
-  static TMessageDialogService* current = &qtService;
+  return qtService;
+}
+
+TMessageDialogService*& CurrentService() {
+  static TMessageDialogService* current = &QtService();
   return current;
 }
 
@@ -146,6 +160,8 @@ TModalResult ModalResultOf(TMsgDlgBtn button) {
 }
 
 TMessageDialogService& MessageDialogService() { return *CurrentService(); }
+
+TMessageDialogService& PlatformDialogService() { return QtService(); }
 
 TMessageDialogScope::TMessageDialogScope(TMessageDialogService& service) : FPrevious(CurrentService()) {
   CurrentService() = &service;

@@ -61,6 +61,9 @@ class TMessageDialogService {
 
 // The service dialogs go to now.
 TMessageDialogService& MessageDialogService();
+// The platform's own message boxes: the service in place where no scope
+// is (a test that needs the real boxes under its program's own answers).
+TMessageDialogService& PlatformDialogService();
 
 // Routes dialogs to service for its lifetime; scopes nest.
 class TMessageDialogScope {
