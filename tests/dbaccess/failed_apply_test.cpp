@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbaccess/client/errors.h"
@@ -333,6 +334,35 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"2", "U", "two"}, {"6", "U", "six"}},
                         true}),
     [](const auto& info) { return std::string(info.param.Title); });
+
+// Applied by hand, without AutoCommit, an apply is all or nothing too: run
+// again once the failing change is mended, it runs each change once.
+TEST_F(FailedPostTest, AnApplyByHandThatFailedRunsEachChangeOnceWhenRunAgain) {
+  TpFIBDataSet& data = DataSet(true, true, false);
+  data.SetAutoCommit(false);
+  data.Open();
+  for (const auto& [id, name] : {std::pair{2, "two"}, std::pair{8, "bad"}, std::pair{9, "nine"}}) {
+    ASSERT_TRUE(data.Locate("ID", Variant(id), {}));
+    data.Edit();
+    data.FieldByName("NAME")->SetAsString(name);
+    data.Post();
+  }
+  EXPECT_THROW(data.ApplyUpdates(), EDatabaseError);
+  EXPECT_TRUE(data.UpdatesPending());
+  ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
+  data.Edit();
+  data.FieldByName("NAME")->SetAsString("eight");
+  data.Post();
+  data.ApplyUpdates();
+  WriteTransaction().CommitRetaining();
+  data.CommitUpdates();
+  EXPECT_FALSE(data.UpdatesPending());
+  EXPECT_EQ(ServerRows(), RowsWith({{"2", "two", "1"}, {"8", "eight", "1"}, {"9", "nine", "1"}}));
+  EXPECT_EQ(ServerAudit(), (TRows{{"2", "U", "two"}, {"8", "U", "eight"}, {"9", "U", "nine"}}));
+  EXPECT_EQ(Shown(data, true), RowsWith({{"2", "two", "1"}, {"8", "eight", "1"}, {"9", "nine", "1"}}));
+  data.Close();
+  WriteTransaction().Rollback();
+}
 
 // ---- AutoCommit alone -------------------------------------------------------------------------
 
