@@ -80,6 +80,7 @@ class TFIBQuery;
 class TCondition;
 class TConditions;
 class TpFIBQuery;
+class TSavepoint;
 class TCacheQueries;
 class TCacheList;
 class TFIBCustomDataSet;

@@ -129,9 +129,14 @@ bool TpFIBDatabase::UsesSchemaCacheFile() const {
 void TpFIBDatabase::LoadSchemaCache() {
   const std::string& fileName = FCacheSchemaOptions->LocalCacheFile();
   TpFIBTableInfoCollect& tables = ListTableInfo();
-  if (!tables.LoadFromFile(fileName)) return;
+  // The messages are read whatever became of the tables' file: a damaged
+  // one says nothing of them, and messages not read would be lost when the
+  // files are saved again.
+  const bool loaded = tables.LoadFromFile(fileName);
   ListErrorMessages().LoadFromFile(ChangeFileExtension(fileName, ".err"));
-  if (!FCacheSchemaOptions->ValidateAfterLoad()) return;
+  // A file refused (missing, foreign, damaged) leaves the tables to be read
+  // afresh as they are needed; it is written anew, whole, at the next save.
+  if (!loaded || !FCacheSchemaOptions->ValidateAfterLoad()) return;
   try {
     tables.ValidateSchemaCache(this, OnAcceptCacheSchema);
   } catch (const EFIBError&) {

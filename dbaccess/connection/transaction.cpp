@@ -199,6 +199,7 @@ void TFIBTransaction::EndTransaction(TTransactionAction action, bool force) {
       FTransactionState = tsDoRollbackRetaining;
       NotifyLinks(TFIBLinkNotification::TransactionEnding);
       ClientCall(api.isc_rollback_retaining(StatusVector(), FHandle.Address()), true);
+      ++FEndCount;
       NotifyLinks(TFIBLinkNotification::TransactionEnded);
       TraceRollbackRetaining(*this);
       break;
@@ -206,6 +207,7 @@ void TFIBTransaction::EndTransaction(TTransactionAction action, bool force) {
       FTransactionState = tsDoCommitRetaining;
       NotifyLinks(TFIBLinkNotification::TransactionEnding);
       ClientCall(api.isc_commit_retaining(StatusVector(), FHandle.Address()), true);
+      ++FEndCount;
       NotifyLinks(TFIBLinkNotification::TransactionEnded);
       TraceCommitRetaining(*this);
       break;
@@ -260,6 +262,7 @@ void TFIBTransaction::EndHard(TTransactionAction action, bool force) {
     }
     if (force) FHandle.Forget();
   }
+  ++FEndCount;
 
   try {
     NotifyLinks(TFIBLinkNotification::TransactionEnded);
@@ -294,6 +297,7 @@ void TFIBTransaction::ReleaseLost(TFIBListKey) noexcept {
     FHandleReleased = false;
     FTransactionState = tsInactive;
     FTransactionNumber = 0;
+    ++FEndCount;
   }
 }
 

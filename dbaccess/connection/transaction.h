@@ -112,6 +112,9 @@ class TFIBTransaction : public TComponent {
 
   // The server's number of the transaction, read once; 0 when inactive.
   std::int64_t TransactionNumber();
+  // How many times the transaction has ended, retaining or not: what was
+  // set inside it before an end (a savepoint) went with that end.
+  std::uint64_t EndCount() const { return FEndCount; }
   // TRParams holds the line "read_committed" or "isc_tpb_read_committed".
   bool IsReadCommitted() const;
 
@@ -192,6 +195,7 @@ class TFIBTransaction : public TComponent {
   bool FStoredActive = false;
   TTransactionState FTransactionState = tsInactive;
   std::int64_t FTransactionNumber = 0;
+  std::uint64_t FEndCount = 0;
   std::vector<TFIBDatabase*> FDatabases;
   TFIBLinkList FLinks;
   std::unique_ptr<TNotifyEventList> FDestroyCallbacks;

@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,7 @@ class TFIBTransaction;
 class TFIBQuery;
 class TFIBXSQLVAR;
 class TRecordsCache;
+class TSavepoint;
 class TExpressionParser;
 class TConditions;
 class TpFIBFieldInfo;
@@ -327,6 +329,13 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Commits the update transaction when AutoCommit is set: retaining when it
   // is the dataset's own transaction or does not end by committing.
   void AutoCommitUpdates();
+  // Starts the update transaction when it may, and sets a savepoint in it
+  // for a post, delete or apply that must leave nothing behind when it
+  // fails; none without an active transaction (the statements then fail
+  // before they change anything).
+  void OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint, std::string_view purpose);
+  // Writes records read with ReadCachedRecord back into their slots.
+  void RestoreRecords(const std::vector<std::vector<std::byte>>& records);
   // Whether a blob field holds changes not yet posted (false for any other
   // field).
   bool BlobFieldModified(TField* field) const;
@@ -337,8 +346,14 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // ---- Cached updates
   // Runs the modify statement of every changed record in the cache, in the
   // order they entered it, through OnUpdateRecord and OnUpdateError; the
-  // statuses stay until CommitUpdates.
+  // statuses stay until CommitUpdates. All or nothing: an apply that fails
+  // at any record leaves nothing of itself in the transaction and the
+  // cache as it was, every change still pending, so that the next apply
+  // runs each exactly once.
   virtual void ApplyUpdates();
+  // The same, then (with autoCommit) the automatic commit, inside the same
+  // bracket: a commit that fails undoes the apply as well.
+  void ApplyCachedUpdates(bool autoCommit);
   // Marks the applied changes as the records' state (modified and inserted
   // become unmodified, deleted becomes deleted-applied) and clears the log.
   virtual void CommitUpdates();
@@ -526,6 +541,9 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Reads the record again through the statement; false when no row came
   // back (with poRefreshDeletedRecord the record then leaves the view).
   bool RefreshRecord(TFIBQuery& query, TRecordBuffer buffer);
+  // With poRefreshAfterPost and a refresh text: reads a record just written
+  // back in the transaction that wrote it.
+  void RefreshPostedRecord(TRecordBuffer buffer);
   // Writes a record buffer into its cache slot.
   void WriteRecordToCache(TRecordBuffer buffer);
   // Reads every row still to come before an insert reaches the server, so
@@ -543,6 +561,9 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   virtual void DoUpdateRecord(TUpdateKind kind, TUpdateAction& action);
   virtual void DoUpdateError(EDatabaseError& error, TUpdateKind kind, TUpdateAction& action);
   virtual void ApplyRecordUpdate(TRecordBuffer buffer, TUpdateKind kind);
+  // One changed record of an apply: the handlers' decisions and the
+  // statement, retried as OnUpdateError asks.
+  void ApplyCachedRecord(int index, TRecordBuffer buffer, TUpdateKind kind);
   // Called after the fields were bound at opening.
   virtual void DoAfterBind() {}
   // Called after a cancel so that array fields write their element

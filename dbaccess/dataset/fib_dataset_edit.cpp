@@ -21,8 +21,10 @@
 #include "dbaccess/dataset/fib_dataset.h"
 #include "dbaccess/dataset/fib_fields.h"
 #include "dbaccess/statement/query.h"
+#include "dbaccess/statement/savepoint.h"
 #include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
+#include "framework/core/base/scope_exit.h"
 #include "framework/core/text/datetime.h"
 #include "framework/core/text/text.h"
 
@@ -288,6 +290,20 @@ void TFIBCustomDataSet::StartUpdateTransaction() {
     transaction->StartTransaction();
 }
 
+void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint, std::string_view purpose) {
+  StartUpdateTransaction();
+  TFIBTransaction* transaction = UpdateTransaction();
+  // Without an active transaction the statements fail before they change
+  // anything.
+  if (transaction == nullptr || !transaction->Active() || Database() == nullptr) return;
+  savepoint.emplace(Database(), *transaction, purpose);
+}
+
+void TFIBCustomDataSet::RestoreRecords(const std::vector<std::vector<std::byte>>& records) {
+  for (const std::vector<std::byte>& record : records)
+    WriteRecordToCache(const_cast<TRecordBuffer>(record.data()));
+}
+
 void TFIBCustomDataSet::ExecuteModifyStatement(TFIBQuery& query, TRecordBuffer buffer) {
   if (query.Open()) query.CloseCursor();
   SetModifyParams(query, buffer);
@@ -321,7 +337,29 @@ void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
   buffer[5] = static_cast<std::byte>(cusUnmodified);
   WriteRecordToCache(buffer);
   SetModified(false);
-  if (FOptions.Contains(poRefreshAfterPost) && !IsBlankText(RefreshSQL().Text())) RefreshRecord(*FRefreshQuery, buffer);
+  RefreshPostedRecord(buffer);
+}
+
+void TFIBCustomDataSet::RefreshPostedRecord(TRecordBuffer buffer) {
+  if (!FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL().Text())) return;
+  TFIBTransaction* update = UpdateTransaction();
+  TFIBTransaction* own = FRefreshQuery->Transaction();
+  if (update == nullptr || update == own || !update->Active()) {
+    RefreshRecord(*FRefreshQuery, buffer);
+    return;
+  }
+  // Until the update transaction commits, the record as written is there
+  // alone: read in the dataset's own transaction it would come back as it
+  // was before the post.
+  const TAtScopeExit restore([this, own] {
+    // Rebinding a statement only drops its preparation; nothing to report.
+    try {
+      FRefreshQuery->SetTransaction(own);
+    } catch (...) {
+    }
+  });
+  FRefreshQuery->SetTransaction(update);
+  RefreshRecord(*FRefreshQuery, buffer);
 }
 
 void TFIBCustomDataSet::DeleteBySQL() { DeleteRecordBySQL(ActiveBuffer()); }
@@ -372,17 +410,34 @@ void TFIBCustomDataSet::InternalPost() {
     WriteRecordToCache(buffer);
     FUpdatesPending = true;
   } else {
+    // A post that fails on the way, in any of its steps (the statement, the
+    // refresh, the automatic commit), leaves nothing of itself in the
+    // transaction, and the cache and the record being edited as they were:
+    // the user was told it failed, so no later commit may save it.
+    const std::vector<std::byte> typed(buffer, buffer + FRecordBufferSize);
+    std::vector<std::byte> cached;
+    if (!inserting) {
+      cached.resize(typed.size());
+      ReadCachedRecord(index, cached.data());
+    }
     if (inserting) FCache->InsertRecord(index);
     FScratchIndex = -1;
     try {
+      std::optional<TSavepoint> savepoint;
+      OpenUpdateSavepoint(savepoint, "POST");
       PostBySQL(buffer);
+      AutoCommitUpdates();
+      if (savepoint) savepoint->Keep();
     } catch (...) {
       // The cache goes back to what it was before the insert, wherever
       // the record was to go.
-      if (inserting) FCache->DeleteRecord(index + 1);
+      if (inserting)
+        FCache->DeleteRecord(index + 1);
+      else
+        RestoreRecords({cached});
+      std::memcpy(buffer, typed.data(), typed.size());
       throw;
     }
-    AutoCommitUpdates();
     FPendingUpdateCount = 0;
   }
   if (inserting) ++FFetchedCount;
@@ -403,7 +458,21 @@ void TFIBCustomDataSet::InternalDelete() {
     }
     WriteRecordToCache(buffer);
   } else {
-    DeleteBySQL();
+    // As a post: a delete that fails in any of its steps leaves nothing
+    // behind, and the record stays.
+    std::vector<std::byte> cached(static_cast<std::size_t>(FRecordBufferSize));
+    ReadCachedRecord(RecordIndexOf(buffer), cached.data());
+    const std::byte status = buffer[5];
+    try {
+      std::optional<TSavepoint> savepoint;
+      OpenUpdateSavepoint(savepoint, "DELETE");
+      DeleteBySQL();
+      if (savepoint) savepoint->Keep();
+    } catch (...) {
+      RestoreRecords({cached});
+      buffer[5] = status;
+      throw;
+    }
     FPendingUpdateCount = 0;
   }
   ++FDeletedCount;

@@ -12,6 +12,7 @@
 #include "dbaccess/client/errors.h"
 #include "dbaccess/dataset/fib_dataset.h"
 #include "dbaccess/statement/query.h"
+#include "dbaccess/statement/savepoint.h"
 
 namespace {
 
@@ -158,7 +159,9 @@ class TFIBCustomDataSet::TShownRecord {
   bool FSavedShowAll = false;
 };
 
-void TFIBCustomDataSet::ApplyUpdates() {
+void TFIBCustomDataSet::ApplyUpdates() { ApplyCachedUpdates(false); }
+
+void TFIBCustomDataSet::ApplyCachedUpdates(bool autoCommit) {
   CheckOpen(" apply updates ");
   CheckBrowseMode();
   if (!FCachedUpdates) return;
@@ -167,57 +170,82 @@ void TFIBCustomDataSet::ApplyUpdates() {
   FetchRestBeforeServerInsert();
   std::vector<std::byte> record(static_cast<std::size_t>(FRecordBufferSize));
   TRecordBuffer buffer = record.data();
-  // Physical order is the order in which the records entered the cache.
-  for (int physical = 1; physical <= FCache->HighRecord(); ++physical) {
-    const int index = FUniDirectional ? physical - 1 : FCache->LogicalIndex(physical);
-    if (index < 0 || !IsHeld(index)) continue;
-    ReadCachedRecord(index, buffer);
-    TUpdateKind kind;
-    switch (static_cast<TCachedUpdateStatus>(buffer[5])) {
-      case cusModified:
-        kind = ukModify;
-        break;
-      case cusInserted:
-        kind = ukInsert;
-        break;
-      case cusDeleted:
-        kind = ukDelete;
-        break;
-      default:
-        continue;
-    }
-    TUpdateAction action = uaApply;
-    if (OnUpdateRecord) {
-      action = uaFail;
-      try {
-        TShownRecord shown(*this, buffer);
-        DoUpdateRecord(kind, action);
-      } catch (EFIBError& e) {
-        action = uaFail;
-        TShownRecord shown(*this, buffer);
-        DoUpdateError(e, kind, action);
-        if (action == uaFail) throw;
-        if (action == uaAbort) RaiseUserAbort(*this);
+  // The records as they stood before this apply touched them (a refresh
+  // writes what the server made of a record into the cache).
+  std::vector<std::vector<std::byte>> touched;
+  try {
+    // Set before the first change reaches the server (a handler's own
+    // statements included), kept when the whole apply succeeded.
+    std::optional<TSavepoint> savepoint;
+    // Physical order is the order in which the records entered the cache.
+    for (int physical = 1; physical <= FCache->HighRecord(); ++physical) {
+      const int index = FUniDirectional ? physical - 1 : FCache->LogicalIndex(physical);
+      if (index < 0 || !IsHeld(index)) continue;
+      ReadCachedRecord(index, buffer);
+      TUpdateKind kind;
+      switch (static_cast<TCachedUpdateStatus>(buffer[5])) {
+        case cusModified:
+          kind = ukModify;
+          break;
+        case cusInserted:
+          kind = ukInsert;
+          break;
+        case cusDeleted:
+          kind = ukDelete;
+          break;
+        default:
+          continue;
       }
-      if (action == uaFail)
-        throw EDatabaseError(ComponentPath(this) + ":\r\nUpdate of a cached record failed.");
+      if (!savepoint) OpenUpdateSavepoint(savepoint, "APPLY");
+      touched.push_back(record);
+      ApplyCachedRecord(index, buffer, kind);
+    }
+    if (autoCommit) AutoCommitUpdates();
+    if (savepoint) savepoint->Keep();
+  } catch (...) {
+    // The savepoint has undone the server's side; every record is pending
+    // again as it was before.
+    RestoreRecords(touched);
+    if (Active() && State() == dsBrowse && !touched.empty()) {
+      UpdateCursorPos();
+      Resync(TResyncMode{});
+    }
+    throw;
+  }
+}
+
+void TFIBCustomDataSet::ApplyCachedRecord(int index, TRecordBuffer buffer, TUpdateKind kind) {
+  TUpdateAction action = uaApply;
+  if (OnUpdateRecord) {
+    action = uaFail;
+    try {
+      TShownRecord shown(*this, buffer);
+      DoUpdateRecord(kind, action);
+    } catch (EFIBError& e) {
+      action = uaFail;
+      TShownRecord shown(*this, buffer);
+      DoUpdateError(e, kind, action);
+      if (action == uaFail) throw;
       if (action == uaAbort) RaiseUserAbort(*this);
     }
-    while (action == uaApply || action == uaRetry) {
-      try {
-        ApplyRecordUpdate(buffer, kind);
-        action = uaApplied;
-      } catch (EFIBError& e) {
-        action = uaFail;
-        {
-          TShownRecord shown(*this, buffer);
-          DoUpdateError(e, kind, action);
-        }
-        if (action == uaFail) throw;
-        if (action == uaAbort) RaiseUserAbort(*this);
-        // A retry runs the statement again from the record as cached.
-        if (action == uaRetry) ReadCachedRecord(index, buffer);
+    if (action == uaFail)
+      throw EDatabaseError(ComponentPath(this) + ":\r\nUpdate of a cached record failed.");
+    if (action == uaAbort) RaiseUserAbort(*this);
+  }
+  while (action == uaApply || action == uaRetry) {
+    try {
+      ApplyRecordUpdate(buffer, kind);
+      action = uaApplied;
+    } catch (EFIBError& e) {
+      action = uaFail;
+      {
+        TShownRecord shown(*this, buffer);
+        DoUpdateError(e, kind, action);
       }
+      if (action == uaFail) throw;
+      if (action == uaAbort) RaiseUserAbort(*this);
+      // A retry runs the statement again from the record as cached.
+      if (action == uaRetry) ReadCachedRecord(index, buffer);
     }
   }
 }

@@ -71,7 +71,11 @@ std::string TpFIBDataSet::GenerateSQLText(const std::string& tableName, const st
   const std::string table = FormatIdentifierUpper(dialect, tableName, false);
   // The table as the server spells it, to compare with the fields' origins.
   const std::string relation = sqltext::Unquoted(table);
-  TpFIBTableInfo* info = ListTableInfo().GetTableInfo(Database(), relation, false);
+  TpFIBTableInfoCollect& tables = ListTableInfo();
+  TpFIBTableInfo* info = tables.GetTableInfo(Database(), relation, false);
+  // A column the table's information lacks is looked for again on the
+  // server, not left out of the text.
+  const auto columnInfo = [&](const std::string& origin) { return tables.ColumnInfo(Database(), *info, origin); };
   const auto name = [dialect](const std::string& text) { return FormatIdentifierUpper(dialect, text, false); };
 
   // The refresh text is the select's: its condition names the table as the
@@ -87,7 +91,7 @@ std::string TpFIBDataSet::GenerateSQLText(const std::string& tableName, const st
       column = "RDB$DB_KEY";
     } else {
       const std::string origin = OriginColumnOf(field);
-      const TpFIBFieldInfo* fieldInfo = info->FieldInfo(origin);
+      const TpFIBFieldInfo* fieldInfo = columnInfo(origin);
       if (fieldInfo == nullptr || fieldInfo->IsComputed()) continue;
       column = name(origin);
     }
@@ -105,7 +109,7 @@ std::string TpFIBDataSet::GenerateSQLText(const std::string& tableName, const st
   for (TField* field : Fields()) {
     if (field->FieldKind() != fkData || OriginTableOf(field) != relation) continue;
     const std::string origin = OriginColumnOf(field);
-    const TpFIBFieldInfo* fieldInfo = info->FieldInfo(origin);
+    const TpFIBFieldInfo* fieldInfo = columnInfo(origin);
     if (fieldInfo == nullptr || fieldInfo->IsComputed()) continue;
     if (onlyModified && (kind == skModify ? !ValueChanged(field) : field->IsNull())) continue;
     const std::string column = name(origin);

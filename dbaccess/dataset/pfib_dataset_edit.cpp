@@ -180,10 +180,11 @@ void TpFIBDataSet::DoAfterDelete() {
 }
 
 // Auto-commit under cached updates: each change goes to the server and is
-// committed as soon as it is made, so other connections see it.
+// committed as soon as it is made, so other connections see it. An apply or
+// commit that fails leaves nothing in the transaction and every change
+// pending: the error is raised and the next post applies them all again.
 void TpFIBDataSet::ApplyAndCommitCachedUpdates() {
-  ApplyUpdates();
-  AutoCommitUpdates();
+  ApplyCachedUpdates(true);
   CommitUpdates();
 }
 
@@ -263,8 +264,7 @@ void TpFIBDataSet::PostBySQL(TRecordBuffer buffer) {
   WriteRecordToCache(buffer);
   SetModified(false);
   // What the server made of the record (triggers, defaults) comes back.
-  if (Options().Contains(poRefreshAfterPost) && !IsBlankText(RefreshSQL().Text()))
-    RefreshRecord(RefreshQuery(), buffer);
+  RefreshPostedRecord(buffer);
   FPostedInTransaction = Transaction() != nullptr && Transaction()->TransactionState() == tsActive;
 }
 

@@ -8,6 +8,7 @@
 #include "dbaccess/sql/sql_text.h"
 #include "dbaccess/sql/sql_words.h"
 #include "dbaccess/statement/query.h"
+#include "dbaccess/statement/savepoint.h"
 #include "dbaccess/util/helpers.h"
 #include "framework/core/text/text.h"
 
@@ -16,41 +17,6 @@ namespace {
 // What the server answers for a row another transaction holds (lock
 // conflict, update conflict, deadlock).
 constexpr int SQLCodeDeadlock = -913;
-
-constexpr const char* LockSavepoint = "TULVO_RECORD_LOCK";
-
-// The lock runs inside a savepoint: whatever it touched stays only when it
-// touched exactly the one row, which is the lock. Savepoint statements go
-// through a statement of their own on the lock's transaction.
-class TLockSavepoint {
- public:
-  TLockSavepoint(TFIBDatabase* database, TFIBTransaction* transaction) {
-    FQuery.SetDatabase(database);
-    FQuery.SetTransaction(transaction);
-    FQuery.SetParamCheck(false);
-    Run(std::string("SAVEPOINT ") + LockSavepoint);
-  }
-  ~TLockSavepoint() {
-    // Releasing only forgets the savepoint (its changes stay); failing to do
-    // so leaves a named savepoint that the next lock replaces.
-    try {
-      Run(std::string("RELEASE SAVEPOINT ") + LockSavepoint + " ONLY");
-    } catch (...) {
-    }
-  }
-  TLockSavepoint(const TLockSavepoint&) = delete;
-  TLockSavepoint& operator=(const TLockSavepoint&) = delete;
-
-  void RollBack() { Run(std::string("ROLLBACK TO SAVEPOINT ") + LockSavepoint); }
-
- private:
-  void Run(const std::string& text) {
-    FQuery.SQL().SetText(text);
-    FQuery.ExecQuery();
-  }
-
-  TFIBQuery FQuery{nullptr};
-};
 
 }  // namespace
 
@@ -97,16 +63,17 @@ TLockStatus TpFIBDataSet::LockRecord(bool raiseOnError) {
     TLockStatus status = lsSuccess;
     std::string message;
     try {
-      TLockSavepoint savepoint(Database(), update);
-      try {
-        FLockQuery->ExecQuery();
-        const int rows = FLockQuery->RowsAffected();
-        status = rows == 1 ? lsSuccess : rows == 0 ? lsNotExist : lsMultiply;
-      } catch (const EFIBError&) {
+      // The lock runs inside a savepoint: whatever it touched stays only when
+      // it touched exactly the one row, which is the lock.
+      if (update == nullptr) RaiseClientError(ceTransactionNotAssigned, ComponentPath(this));
+      TSavepoint savepoint(Database(), *update, "RECORD_LOCK");
+      FLockQuery->ExecQuery();
+      const int rows = FLockQuery->RowsAffected();
+      status = rows == 1 ? lsSuccess : rows == 0 ? lsNotExist : lsMultiply;
+      if (status == lsSuccess)
+        savepoint.Keep();
+      else
         savepoint.RollBack();
-        throw;
-      }
-      if (status != lsSuccess) savepoint.RollBack();
     } catch (const EFIBError& e) {
       status = e.SQLCode() == SQLCodeDeadlock ? lsDeadLock : lsUnknownError;
       message = e.Message();

@@ -2,7 +2,33 @@
 
 #include <unistd.h>
 
+#include <array>
+
 #include "framework/core/storage/file_io.h"
+
+namespace {
+
+constexpr std::size_t CheckSumBytes = 4;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint32_t, 256> CrcTable = MakeCrcTable();
+
+}  // namespace
+
+std::uint32_t CacheFileCheckSum(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) crc = CrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFFu] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
 void TCacheFileWriter::WriteInt32(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
@@ -14,6 +40,17 @@ void TCacheFileWriter::WriteByte(std::uint8_t value) { FBytes.push_back(static_c
 void TCacheFileWriter::WriteString(std::string_view text) {
   WriteInt32(static_cast<std::int32_t>(text.size()));
   FBytes.append(text);
+}
+
+void TCacheFileWriter::WriteCheckSum() { WriteInt32(static_cast<std::int32_t>(CacheFileCheckSum(FBytes))); }
+
+TCacheFileReader TCacheFileReader::OfCheckedFile(std::string_view file) {
+  if (file.size() < CheckSumBytes) throw ECacheFileFormat("The cache file ends too early");
+  const std::string_view content = file.substr(0, file.size() - CheckSumBytes);
+  TCacheFileReader sum(file.substr(content.size()));
+  if (static_cast<std::uint32_t>(sum.ReadInt32()) != CacheFileCheckSum(content))
+    throw ECacheFileFormat("The cache file does not match its check sum");
+  return TCacheFileReader(content);
 }
 
 std::string_view TCacheFileReader::ReadRaw(std::size_t count) {

@@ -5,6 +5,12 @@
 // checked against the bytes left before anything is taken or allocated, so
 // a cut or foreign file ends in `ECacheFileFormat`, never in a read past the
 // end or an allocation the size of a bogus length.
+//
+// A file that parses may still lie (a byte changed on the disk turns a flag
+// or a letter of a name): each file ends in a check sum over everything
+// before it, a CRC-32 (the reflected polynomial 0xEDB88320, as zip and PNG
+// use it) as a 32-bit integer. It finds any change of up to four bytes in a
+// row, and any other change but for one chance in four thousand million.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +30,8 @@ class TCacheFileWriter {
   void WriteString(std::string_view text);
   // The bytes alone (a signature).
   void WriteRaw(std::string_view bytes) { FBytes.append(bytes); }
+  // The check sum of everything written so far; written last.
+  void WriteCheckSum();
 
   const std::string& Bytes() const { return FBytes; }
 
@@ -34,6 +42,9 @@ class TCacheFileWriter {
 class TCacheFileReader {
  public:
   explicit TCacheFileReader(std::string_view bytes) : FBytes(bytes) {}
+  // A reader of the file's content, before its check sum; a file too short
+  // to hold one, or whose content does not match it, is refused.
+  static TCacheFileReader OfCheckedFile(std::string_view file);
 
   std::int32_t ReadInt32();
   std::uint8_t ReadByte();
@@ -52,6 +63,9 @@ class TCacheFileReader {
   std::string_view FBytes;
   std::size_t FPosition = 0;
 };
+
+// The CRC-32 of the bytes.
+std::uint32_t CacheFileCheckSum(std::string_view bytes);
 
 // Writes the file under a temporary name beside it and renames it into
 // place, so a reader never meets half a file. False when that failed (the

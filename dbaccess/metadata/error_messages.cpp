@@ -107,6 +107,10 @@ std::string TpErrorMessagesCollect::SaveToBytes() const {
       writer.WriteString(message.Text());
     }
   }
+  // Readers of the bare layout stop before it; a file without it (written
+  // before it was kept) is refused as damaged and written anew at the next
+  // save.
+  writer.WriteCheckSum();
   return writer.Bytes();
 }
 
@@ -121,6 +125,10 @@ bool TpErrorMessagesCollect::LoadFromBytes(std::string_view bytes) {
   Clear();
   TpErrorMessagesCollect loaded;
   try {
+    // A file of this layer whose content does not match its check sum
+    // leaves no messages, as a cut one does.
+    reader = TCacheFileReader::OfCheckedFile(bytes);
+    reader.ReadRaw(4 + 4 + ErrorFileName.size());
     loaded.FMaxVersion = reader.ReadInt32();
     const int databases = reader.ReadCount(MinDatabaseBytes);
     for (int d = 0; d < databases; ++d) {
@@ -133,6 +141,7 @@ bool TpErrorMessagesCollect::LoadFromBytes(std::string_view bytes) {
         loaded.AddMessage(database, key, version, reader.ReadString());
       }
     }
+    if (!reader.AtEnd()) return false;
   } catch (const ECacheFileFormat&) {
     return false;
   }

@@ -137,6 +137,14 @@ void TpFIBTableInfo::WriteTo(TCacheFileWriter& writer) const {
   }
 }
 
+void TpFIBTableInfo::WriteLiteralDefaults(TCacheFileWriter& writer) const {
+  for (int i = 0; i < FFields.Count(); ++i) writer.WriteFlag(FieldInfos(i).DefaultValueIsLiteral());
+}
+
+void TpFIBTableInfo::ReadLiteralDefaults(TCacheFileReader& reader) {
+  for (int i = 0; i < FFields.Count(); ++i) FieldInfos(i).SetDefaultValueIsLiteral(reader.ReadFlag());
+}
+
 void TpFIBTableInfo::ReadFrom(TCacheFileReader& reader, std::int32_t version) {
   FDBName = reader.ReadString();
   FTableName = reader.ReadString();
@@ -144,6 +152,7 @@ void TpFIBTableInfo::ReadFrom(TCacheFileReader& reader, std::int32_t version) {
   FFormatVersion = reader.ReadInt32();
   FRepositoryVersion = reader.ReadInt32();
   FPrimaryKeyFields = reader.ReadString();
+  FReadFromFile = true;
   ClearFields();
   const int count = reader.ReadCount(MinFieldBytes);
   for (int i = 0; i < count; ++i) {

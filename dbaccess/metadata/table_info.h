@@ -56,8 +56,8 @@ class TpFIBFieldInfo : public TObject {
   bool DefaultValueEmptyString() const { return FDefaultValueEmptyString; }
   void SetDefaultValueEmptyString(bool value) { FDefaultValueEmptyString = value; }
   // The default was written as a quoted literal: its value is text, even
-  // when it reads like a word the server knows ('NOW', 'USER'). Known only
-  // for columns read from the server; the schema cache file does not keep it.
+  // when it reads like a word the server knows ('NOW', 'USER'). The schema
+  // cache file keeps it after its entries.
   bool DefaultValueIsLiteral() const { return FDefaultValueIsLiteral; }
   void SetDefaultValueIsLiteral(bool value) { FDefaultValueIsLiteral = value; }
   // A FIB$FIELDS_INFO row was found for the column.
@@ -161,6 +161,12 @@ class TpFIBTableInfo : public TObject {
   // Reads an entry's body (everything after its list name) of the file's
   // version.
   void ReadFrom(TCacheFileReader& reader, std::int32_t version);
+  // Whether each column's default is a quoted literal, one flag a column,
+  // which the file keeps apart from the entry's body.
+  void WriteLiteralDefaults(TCacheFileWriter& writer) const;
+  void ReadLiteralDefaults(TCacheFileReader& reader);
+  // Read from a schema cache file and not read from the server since.
+  bool ReadFromFile() const { return FReadFromFile; }
 
  private:
   void Load(TFIBDatabase* database);
@@ -180,5 +186,6 @@ class TpFIBTableInfo : public TObject {
   std::int32_t FFormatVersion = 0;
   std::int32_t FRepositoryVersion = 0;
   bool FWithRepository = false;
+  bool FReadFromFile = false;
   std::unique_ptr<TpFIBTransaction> FTransaction;
 };

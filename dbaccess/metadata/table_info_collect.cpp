@@ -73,7 +73,26 @@ TpFIBTableInfoCollect::~TpFIBTableInfoCollect() {
 TpFIBFieldInfo* TpFIBTableInfoCollect::GetFieldInfo(TFIBDatabase* database, const std::string& tableName,
                                                     bool useRepository, const std::string& fieldName) {
   std::lock_guard lock(FLock);
-  return GetTableInfo(database, tableName, useRepository)->FieldInfo(fieldName);
+  return ColumnInfo(database, *GetTableInfo(database, tableName, useRepository), fieldName);
+}
+
+TpFIBFieldInfo* TpFIBTableInfoCollect::ColumnInfo(TFIBDatabase* database, TpFIBTableInfo& info,
+                                                  std::string_view column) {
+  std::lock_guard lock(FLock);
+  if (TpFIBFieldInfo* found = info.FieldInfo(column)) return found;
+  // The pseudo-table lists only the fields the repository describes, and a
+  // row's database key is no column of its table.
+  const std::string name = Trim(ReplaceAll(column, "\"", ""));
+  if (database == nullptr || info.TableName() == AliasTableName || info.DBName() != database->DBName() ||
+      AnsiSameText(name, "DB_KEY") || AnsiSameText(name, "RDB$DB_KEY"))
+    return nullptr;
+  // A column the information lacks: the information came from a file that
+  // did not know it, or the table changed since it was read. Left as it
+  // is, the column would be missing from every generated text (its
+  // changes lost at each save) and its default from new records.
+  if (!info.ReadFromFile() && info.IsCurrent(database)) return nullptr;
+  info.LoadFromDatabase(database, info.TableName(), info.WithRepository());
+  return info.FieldInfo(column);
 }
 
 TpFIBTableInfo* TpFIBTableInfoCollect::GetTableInfo(TFIBDatabase* database, const std::string& tableName,
@@ -237,6 +256,13 @@ void TpFIBTableInfoCollect::ValidateByListings(TFIBDatabase* database) {
 
 // ---- The schema cache file ------------------------------------------------------------------------
 
+// The file is the layout every reader of version 4 knows, followed by what
+// that layout has no place for and by the check sum (cache_file_io.h),
+// which readers of the bare layout never reach: for every column of every
+// entry, in the file's order, whether its default is a quoted literal
+// ('NOW' the text, not the time). A file of the bare layout (written before
+// the check sum was kept) is refused as damaged: its tables are read afresh
+// and the file is written anew, whole, at the next save.
 std::string TpFIBTableInfoCollect::SaveToBytes() const {
   std::lock_guard lock(FLock);
   TCacheFileWriter writer;
@@ -247,6 +273,8 @@ std::string TpFIBTableInfoCollect::SaveToBytes() const {
     writer.WriteString(entry.Line);
     entry.Info->WriteTo(writer);
   }
+  for (const TEntry& entry : FEntries) entry.Info->WriteLiteralDefaults(writer);
+  writer.WriteCheckSum();
   return writer.Bytes();
 }
 
@@ -255,7 +283,9 @@ bool TpFIBTableInfoCollect::LoadFromBytes(std::string_view bytes) {
   FEntries.clear();
   TEntries loaded;
   try {
-    TCacheFileReader reader(bytes);
+    // A file that does not match its check sum is refused whole, before
+    // anything of it is read.
+    TCacheFileReader reader = TCacheFileReader::OfCheckedFile(bytes);
     if (reader.Left() < SchemaCacheSignature.size() ||
         reader.ReadRaw(SchemaCacheSignature.size()) != SchemaCacheSignature)
       return false;
@@ -268,6 +298,8 @@ bool TpFIBTableInfoCollect::LoadFromBytes(std::string_view bytes) {
       info->ReadFrom(reader, version);
       loaded.push_back(TEntry{std::move(line), std::move(info)});
     }
+    for (TEntry& entry : loaded) entry.Info->ReadLiteralDefaults(reader);
+    if (!reader.AtEnd()) return false;
   } catch (const ECacheFileFormat&) {
     return false;
   }

@@ -15,7 +15,8 @@
 // One recursive lock guards the entries, their lazily read primary keys,
 // the file operations and validation; the entries stay valid until their
 // database's connection goes, the cache is cleared or loaded, or a
-// validation drops them.
+// validation drops them (their field infos, too, until the entry is read
+// again for a column it lacked).
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,12 @@ class TpFIBTableInfoCollect : public TComponent {
   // the server knows it) has no such column.
   TpFIBFieldInfo* GetFieldInfo(TFIBDatabase* database, const std::string& tableName, bool useRepository,
                                const std::string& fieldName);
+  // The field info of the column in an entry of this cache. An entry
+  // without it is read again from the connection's server first when it
+  // came from a schema cache file or the table changed since it was read
+  // (a column truly missing costs one look at the table's format version).
+  // Field infos taken from the entry before are gone after such a reading.
+  TpFIBFieldInfo* ColumnInfo(TFIBDatabase* database, TpFIBTableInfo& info, std::string_view column);
   // The table's entry for the connection's database, read from the server
   // when missing (double quotes dropped from the name, which is trimmed).
   // An entry read without the repository reads its repository part when it
@@ -77,7 +84,8 @@ class TpFIBTableInfoCollect : public TComponent {
   // the file is a cache.
   void SaveToFile(const std::string& fileName);
   // Clears the cache, then reads the file. True when the file was read
-  // whole: a missing, cut, foreign or other-version file leaves the cache
+  // whole: a missing, cut, foreign, other-version or otherwise damaged file
+  // (one whose content does not match its check sum) leaves the cache
   // empty and gives false.
   bool LoadFromFile(const std::string& fileName);
   // The file's bytes, and reading them (as the two above).

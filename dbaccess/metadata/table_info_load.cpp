@@ -46,6 +46,7 @@ void TpFIBTableInfo::LoadFromDatabase(TFIBDatabase* database, const std::string&
   TTransactionUseScope scope(*FTransaction);
   Load(database);
   scope.Finish();
+  FReadFromFile = false;
 }
 
 std::int32_t TpFIBTableInfo::ReadFormatVersion(TFIBTransaction& transaction) {

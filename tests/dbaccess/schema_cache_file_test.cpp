@@ -1,7 +1,9 @@
 // The files of the metadata caches, byte by byte and without a database:
-// the schema cache file and the error-message file in their layouts, read
-// back whole, and refused (leaving nothing half read) when foreign, of
-// another version, cut short at any byte, or holding lengths and counts the
+// the schema cache file and the error-message file in their layouts (each
+// followed by its check sum, the schema cache file's entries also by the
+// literal flags of their defaults), read back whole, and refused (leaving
+// nothing half read) when foreign, of another version, cut short at any
+// byte, changed, without a check sum, or holding lengths and counts the
 // file cannot hold.
 
 #include <gtest/gtest.h>
@@ -35,8 +37,21 @@ std::string Flags(std::initializer_list<int> flags) {
   return bytes;
 }
 
-// Two entries, in the cache's order, of two databases.
-const std::string& SampleCacheFile() {
+// CRC-32 (the reflected 0xEDB88320 polynomial), bit by bit.
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+// The content with its check sum after it.
+std::string Sealed(const std::string& content) { return content + Int32(Crc32(content)); }
+
+// The layout every reader of version 4 knows: two entries, in the cache's
+// order, of two databases.
+const std::string& SampleLayout() {
   static const std::string file =
       "FIB$MCF" + Int32(4) + Int32(2) +
       // An entry without columns whose key was never read.
@@ -52,15 +67,24 @@ const std::string& SampleCacheFile() {
   return file;
 }
 
+// The file as this layer writes it: the layout, whether each column's
+// default is a quoted literal (ID no, NOTE yes), the check sum.
+const std::string& SampleCacheFile() {
+  static const std::string file = Sealed(SampleLayout() + Flags({0, 1}));
+  return file;
+}
+
 // Offsets into the sample, for the damage below.
 constexpr std::size_t VersionAt = 7;
 constexpr std::size_t EntryCountAt = 11;
 constexpr std::size_t FirstLineLengthAt = 15;
 
+// The sample changed at the offset, its check sum made to match: what the
+// reader then meets is the parse of a file it cannot tell from a whole one.
 std::string Patched(std::size_t at, const std::string& bytes) {
-  std::string file = SampleCacheFile();
-  file.replace(at, bytes.size(), bytes);
-  return file;
+  std::string content = SampleCacheFile().substr(0, SampleCacheFile().size() - 4);
+  content.replace(at, bytes.size(), bytes);
+  return Sealed(content);
 }
 
 TEST(SchemaCacheFile, TheLayoutReadsIntoEntriesAndWritesBackTheSameBytes) {
@@ -93,7 +117,9 @@ TEST(SchemaCacheFile, TheLayoutReadsIntoEntriesAndWritesBackTheSameBytes) {
   EXPECT_EQ(id.EditFormat(), "0");
   EXPECT_EQ(id.DisplayFormat(), "#,##0");
   EXPECT_EQ(Lines(id.OtherInfo()), (Names{"HINT=x", "GROUP=1"}));
+  EXPECT_FALSE(id.DefaultValueIsLiteral());
   const TpFIBFieldInfo& note = *orders->FieldInfo("NOTE");
+  EXPECT_TRUE(note.DefaultValueIsLiteral());
   EXPECT_TRUE(note.IsComputed());
   EXPECT_FALSE(note.CanIncToWhereClause());
   EXPECT_TRUE(note.DefaultValueEmptyString());
@@ -168,6 +194,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TDamagedFile{"NegativeEntryCount", [] { return Patched(EntryCountAt, Int32(0xFFFFFFFF)); }},
                       TDamagedFile{"HugeLength", [] { return Patched(FirstLineLengthAt, Int32(0x7FFFFFF0)); }},
                       TDamagedFile{"NegativeLength", [] { return Patched(FirstLineLengthAt, Int32(0x80000000)); }},
+                      // The layout alone, as written before the check sum was kept.
+                      TDamagedFile{"WithoutACheckSum", [] { return SampleLayout(); }},
+                      TDamagedFile{"WithoutTheLiteralFlags", [] { return Sealed(SampleLayout()); }},
+                      TDamagedFile{"ALetterChanged",
+                                   [] {
+                                     std::string file = SampleCacheFile();
+                                     file[file.find("NOTE")] = 'M';
+                                     return file;
+                                   }},
+                      TDamagedFile{"AFlagChanged",
+                                   [] {
+                                     std::string file = SampleCacheFile();
+                                     file[file.find(Str("NOTE") + Flags({1})) + 8] = 0;
+                                     return file;
+                                   }},
+                      TDamagedFile{"AByteMoreAtTheEnd",
+                                   [] {
+                                     const std::string& file = SampleCacheFile();
+                                     return Sealed(file.substr(0, file.size() - 4) + Flags({0}));
+                                   }},
                       TDamagedFile{"HugeFieldCount",
                                    [] {
                                      // The field count of ORDERS, just before its first column's name.
@@ -207,11 +253,15 @@ TEST(ErrorMessages, AKeyTakesANewTextOnlyFromAHigherVersion) {
   EXPECT_EQ(messages.FindMessage("/db/a.fdb", "PK_ORDERS"), nullptr);
 }
 
-const std::string& SampleErrorFile() {
+const std::string& SampleErrorLayout() {
   static const std::string file = Int32(1) + Str("FIB$Error_messages") + Int32(7) + Int32(2) +
                                   Str("/db/a.fdb") + Int32(2) + Int32(7) + Str("FK_CITY") + Str("No such city") +
                                   Int32(2) + Str("PK_ORDERS") + Str("The order is there") +
                                   Str("/db/b.fdb") + Int32(1) + Int32(1) + Str("CHK_AGE") + Str("Too old");
+  return file;
+}
+const std::string& SampleErrorFile() {
+  static const std::string file = Sealed(SampleErrorLayout());
   return file;
 }
 
@@ -259,6 +309,16 @@ TEST(ErrorMessages, AForeignFileLeavesTheMessagesAndACutOneLeavesNone) {
   // A database count the file cannot hold.
   EXPECT_FALSE(messages.LoadFromBytes(file.substr(0, 30) + Int32(0x7FFFFFFF) + file.substr(34)));
   EXPECT_EQ(messages.FindMessage("/db/c.fdb", "OLD"), nullptr);
+  const std::string& layout = SampleErrorLayout();
+  for (const std::string& damaged :
+       {Sealed(layout.substr(0, 30) + Int32(0x7FFFFFFF) + layout.substr(34)),
+        // A message's text changed, the file as written before the check
+        // sum was kept, a byte more.
+        Sealed(layout).replace(file.find("Too old"), 1, "N"), layout, Sealed(layout + "x")}) {
+    messages.AddMessage("/db/c.fdb", "OLD", 1, "kept");
+    EXPECT_FALSE(messages.LoadFromBytes(damaged));
+    EXPECT_EQ(messages.DatabaseCount(), 0);
+  }
 }
 
 }  // namespace

@@ -217,6 +217,32 @@ TEST_F(AppSchemaCacheTest, TheCacheIsSavedAtCloseAndReadAtTheNextConnect) {
   EXPECT_EQ(ReadFileText(CacheFile()), ListTableInfo().SaveToBytes());
 }
 
+// A damaged file of the tables is refused; the messages beside it are read
+// all the same, and both files are whole after the next close.
+TEST_F(AppSchemaCacheTest, ADamagedTablesFileLeavesTheMessagesAndIsWrittenAnew) {
+  CreatePeople();
+  TpFIBDatabase& db = NewCachingDatabase("DB");
+  db.OpenConnection();
+  ListTableInfo().GetTableInfo(&db, "PEOPLE", false);
+  ListErrorMessages().AddMessage(DatabasePath(), "PK_PEOPLE", 3, "The person is there already");
+  db.CloseConnection(false);
+  const std::string whole = ReadFileText(CacheFile());
+  std::string damaged = whole;
+  damaged[damaged.find("EMPTY_TEXT")] = 'e';
+  WriteFileText(CacheFile(), damaged);
+
+  RestartMetadataCaches();
+  db.OpenConnection();
+  EXPECT_EQ(ListTableInfo().Count(), 0);
+  ASSERT_NE(ListErrorMessages().FindMessage(DatabasePath(), "PK_PEOPLE"), nullptr);
+  ListTableInfo().GetTableInfo(&db, "PEOPLE", false);
+  db.CloseConnection(false);
+  EXPECT_EQ(ReadFileText(CacheFile()), whole);
+  TpErrorMessagesCollect messages;
+  ASSERT_TRUE(messages.LoadFromFile(ErrorFile()));
+  EXPECT_EQ(messages.MessageCount(DatabasePath()), 1);
+}
+
 TEST_F(AppSchemaCacheTest, WithoutValidationTheFileIsTakenAsItIs) {
   CreatePeople();
   TpFIBDatabase& db = NewCachingDatabase("DB");
