@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "framework/core/base/exceptions.h"
 #include "framework/core/base/scope_exit.h"
@@ -339,15 +340,14 @@ void TCustomdxDBGrid::DataSetChanged() {
     }
   }
   const bool smart = SmartRefreshApplies() && KeyFieldObj() != nullptr && CanNavigate() && !IsBufferMode();
-  if (smart && !IsBusy() && !FLocatedJustNow) {
-    TdxTreeListNode* node = FindNodeByKey(KeyFieldObj()->Value());
-    if (node != nullptr) {
-      RefreshNode(node);
-      // The changed record may belong to another group now, and the totals
-      // changed with it.
-      RegroupNode(node);
-    }
-  }
+  // A change the dataset did not announce (controls enabled again after
+  // work done without them) may have added or removed any record: only a
+  // reload shows it.
+  const bool announced = std::exchange(FChangeAnnounced, false);
+  bool reload = !smart;
+  if (smart && !IsBusy() && !FLocatedJustNow) reload = !announced || !SmartRefresh();
+  FLeavingKey = Variant();
+  FLeavingBookmark.clear();
   FLocatedJustNow = false;
   if (dataSet->State() != dsInsert) FInsertedNode = nullptr;
   if (IsBusy()) return;
@@ -371,8 +371,114 @@ void TCustomdxDBGrid::DataSetChanged() {
     return;
   }
   // A smart refresh spares the reload, not the following of the record.
-  if (!smart) RefreshKeepingView();
+  if (reload) RefreshKeepingView();
   if (!FMoving) FocusNodeOfCurrentRecord();
+}
+
+void TCustomdxDBGrid::LinkCheckBrowseMode() {
+  FChangeAnnounced = true;
+  FLeavingKey = Variant();
+  FLeavingBookmark.clear();
+  TDataSet* dataSet = DataSet();
+  if (!FOptionsDB.Contains(edgoSmartRefresh) || IsBusy() || KeyFieldObj() == nullptr || IsBufferMode() ||
+      dataSet == nullptr || !dataSet->Active() || dataSet->IsEmpty())
+    return;
+  if (dataSet->State() != dsBrowse && dataSet->State() != dsEdit) return;
+  FLeavingKey = KeyFieldObj()->Value();
+  FLeavingBookmark = dataSet->GetBookmark();
+}
+
+bool TCustomdxDBGrid::SmartRefresh() {
+  TDataSet* dataSet = DataSet();
+  TdxTreeListUpdateLock lock(*this);
+  bool removed = false;
+  // The record the dataset left was deleted: its bookmark names nothing now.
+  if (!FLeavingBookmark.empty() && !dataSet->BookmarkValid(FLeavingBookmark)) {
+    if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
+      FreeRecordNode(gone);
+      removed = true;
+    }
+  }
+  if (dataSet->State() == dsInsert) {
+    if (removed) RecalcSummaries();
+    lock.Close();
+    return true;
+  }
+  TdxTreeListNode* node = FindNodeByKey(KeyFieldObj()->Value());
+  if (TdxDBGridNode* inserted = std::exchange(FInsertedNode, nullptr)) {
+    // The insert ended: the current record is the posted one, unless it is
+    // a record that has its own node (the insert was cancelled).
+    if (node != nullptr && node != inserted) {
+      FreeRecordNode(inserted);
+      removed = true;
+    } else {
+      node = inserted;
+    }
+  }
+  if (node == nullptr) {
+    // A record the grid has no row for (filtered out, or added without a
+    // notice the grid saw): the grid reloads.
+    lock.Close();
+    return false;
+  }
+  PlaceChangedNode(node);
+  lock.Close();
+  return true;
+}
+
+TdxTreeListNode* TCustomdxDBGrid::FindRecordNode(const Variant& key) const {
+  if (TdxDBGridNode* node = FindNodeByKey(key)) return node;
+  if (key.IsNull() || key.IsEmpty()) return nullptr;
+  for (TdxTreeListNode* hidden : FHiddenNodes)
+    if (const TdxDBGridNode* node = GridNode(hidden); node != nullptr && CompareVariants(node->Key(), key) == 0)
+      return hidden;
+  return nullptr;
+}
+
+void TCustomdxDBGrid::FreeRecordNode(TdxTreeListNode* node) {
+  if (node == nullptr) return;
+  // Forgotten first, so that the tree list moves no focus (which would move
+  // the dataset) while the node goes.
+  if (FocusedNode() == node) SetFocusedNodeField(nullptr);
+  if (TopVisibleNode() == node) SetTopVisibleNode(nullptr);
+  TdxTreeListNode* parent = node->Parent();
+  node->Free();
+  while (parent != nullptr && parent->Count() == 0) {
+    TdxTreeListNode* up = parent->Parent();
+    if (FocusedNode() == parent) SetFocusedNodeField(nullptr);
+    if (TopVisibleNode() == parent) SetTopVisibleNode(nullptr);
+    parent->Free();
+    parent = up;
+  }
+}
+
+void TCustomdxDBGrid::PlaceChangedNode(TdxTreeListNode* node) {
+  RefreshNode(node);
+  if (IsFiltering() && !NodePassesFilter(node)) {
+    FilterNodes(node, false);
+    RecalcSummaries();
+    return;
+  }
+  // The changed record may belong to another group now, may stand
+  // elsewhere in the sort, and the totals changed with it.
+  if (HasGrouping()) {
+    RegroupNode(node);
+  } else {
+    SortNodes();
+    RecalcSummaries();
+  }
+}
+
+bool TCustomdxDBGrid::NodeIsCurrentRecord(const TdxTreeListNode* node) const {
+  TDataSet* dataSet = DataSet();
+  if (node == nullptr || dataSet == nullptr || !LinkActive()) return false;
+  if (IsBufferMode()) return RowOfNode(node) == FDataLink->ActiveRecord();
+  const TdxDBGridNode* grid = GridNode(node);
+  if (grid == nullptr || node->Count() > 0) return false;
+  if (dataSet->State() == dsInsert) return node == FInsertedNode;
+  if (KeyFieldObj() != nullptr) return CompareVariants(KeyFieldObj()->Value(), grid->Key()) == 0;
+  if (!grid->Bookmark().empty()) return CompareBookmarks(dataSet->GetBookmark(), grid->Bookmark()) == 0;
+  return true;
 }
 
 void TCustomdxDBGrid::DataSetScrolled(int distance) {

@@ -107,6 +107,11 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void DataSetChanged() override;
   void DataSetScrolled(int distance) override;
   void RecordChanged(TField* field) override;
+  // With smart refresh, the record the dataset is about to leave is noted
+  // (its key and bookmark): a delete is seen by its bookmark no longer
+  // being valid once the dataset tells of the change.
+  void LinkCheckBrowseMode() override;
+  bool NodeIsCurrentRecord(const TdxTreeListNode* node) const override;
   void RefreshNode(TdxTreeListNode*& node) override;
   void LinkFocusControl(TField*& field) override;
   bool LinkLayoutChanged() override;
@@ -442,7 +447,23 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void ApplyTreeListOptions();
   void EndUpdateSort();
   bool SmartRefreshApplies() const;
+  // The smart refresh of a dataset change: a deleted record's node goes,
+  // a finished insert's node is kept (posted) or goes (cancelled), and the
+  // current record's node is read again and placed. False when the
+  // current record has no node: the grid reloads instead.
+  bool SmartRefresh();
+  // A record node in the tree or among the filtered-out ones, by key.
+  TdxTreeListNode* FindRecordNode(const Variant& key) const;
+  // A record node whose record left the dataset goes, with the group rows
+  // it leaves empty.
+  void FreeRecordNode(TdxTreeListNode* node);
+  // The current record's node read again, placed (filtered, regrouped,
+  // sorted) and the totals made again.
+  void PlaceChangedNode(TdxTreeListNode* node);
   void CreateInsertedNode();
+  // The grouping fields of the record being inserted take the values of
+  // the group rows above its node.
+  void TakeGroupValues(TdxTreeListNode* node);
   void FollowCurrentRecord();
   void ExtendPartialWindow();
   void ReadPartialRecord(TdxDBGridNode* node, int recordIndex);
@@ -543,6 +564,12 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   TdxTreeListNode* FNewTopNode = nullptr;
   TdxDBGridNode* FInsertedNode = nullptr;
   Variant FInsertedKey;
+  // The record the dataset was about to leave (smart refresh).
+  Variant FLeavingKey;
+  TBookmark FLeavingBookmark;
+  // The dataset told of a change (check-browse-mode) since the last
+  // dataset-changed notice.
+  bool FChangeAnnounced = false;
   TBookmark FAnchorBookmark;
   // Kept across a reload: bookmarks (sorted by the dataset) or keys.
   std::vector<TBookmark> FSavedSelection;

@@ -73,7 +73,11 @@ bool TCustomdxDBGrid::MoveDataSetToNode(TdxTreeListNode* node) {
   }
   if (UsesLocate() && KeyFieldObj() != nullptr) {
     const bool found = dataSet->Locate(KeyFieldObj()->FieldName(), target->Key(), {});
-    FLocatedJustNow = found;
+    // The locate's own notice came while the grid was busy, or (from an
+    // edit) after the post it made, which is refreshed: nothing is left to
+    // skip, and a mark left standing would make the grid miss the next
+    // change (a delete of the record just reached).
+    FLocatedJustNow = false;
     return found;
   }
   const TRestoreOnExit<bool> moving(FMoving, true);
