@@ -47,6 +47,9 @@ void TCustomdxDBGrid::FilterChanged() {
   PassFilterToDataSet();
   // The status panel may come or go, the header buttons change their look.
   LayoutChanged();
+  // The record window has one row per record that fits: the panel took or
+  // gave back the room of some.
+  if (IsBufferMode() && LinkActive()) LayoutRecordWindow();
   Invalidate();
 }
 
@@ -62,6 +65,9 @@ void TCustomdxDBGrid::ResetFilter() {
 void TCustomdxDBGrid::Refilter() {
   if (FFilter) FFilter->CurrentCriteria();
   FilterNodes(nullptr, true);
+  // A current record the filter hid may be shown again: the focus follows
+  // it there.
+  FocusNodeOfCurrentRecord();
 }
 
 void TCustomdxDBGrid::PassFilterToDataSet() {

@@ -316,6 +316,9 @@ void TCustomdxDBGrid::Reload() {
   }
   if (OnReloadGroupList) OnReloadGroupList(this);
   lock.Close();
+  // The rows are new: the focus goes to the current record's, as after any
+  // change of the dataset.
+  FocusNodeOfCurrentRecord();
 }
 
 bool TCustomdxDBGrid::SmartRefreshApplies() const {
@@ -404,7 +407,7 @@ bool TCustomdxDBGrid::SmartRefresh() {
     lock.Close();
     return true;
   }
-  TdxTreeListNode* node = FindNodeByKey(KeyFieldObj()->Value());
+  TdxTreeListNode* node = FindRecordNode(KeyFieldObj()->Value());
   if (TdxDBGridNode* inserted = std::exchange(FInsertedNode, nullptr)) {
     // The insert ended: the current record is the posted one, unless it is
     // a record that has its own node (the insert was cancelled).
@@ -416,10 +419,22 @@ bool TCustomdxDBGrid::SmartRefresh() {
     }
   }
   if (node == nullptr) {
-    // A record the grid has no row for (filtered out, or added without a
-    // notice the grid saw): the grid reloads.
+    // A record the grid has no row for (added without a notice the grid
+    // saw): the grid reloads.
     lock.Close();
     return false;
+  }
+  if (node->Parent() == nullptr && node->IsDetached()) {
+    // A record the filter hides: read again, it stays hidden or (passing
+    // now) the grid reloads to show it in its place.
+    LoadNodeFromRecord(*GridNode(node));
+    if (NodePassesFilter(node)) {
+      lock.Close();
+      return false;
+    }
+    if (removed) RecalcSummaries();
+    lock.Close();
+    return true;
   }
   PlaceChangedNode(node);
   lock.Close();
@@ -523,11 +538,17 @@ void TCustomdxDBGrid::RecordChanged(TField* field) {
   }
   if ((dataSet->State() == dsInsert && FInsertedNode == nullptr) || dataSet->State() == dsSetKey) return;
   TdxTreeListNode* node = FocusedNode();
-  // The focus may stand on another record (a group row, or a record of a
-  // collapsed group the focus did not follow into): the changed record's
-  // own node is the one refreshed, never another record's.
-  if (KeyFieldObj() != nullptr && dataSet->State() != dsInsert && CanNavigate())
-    if (TdxTreeListNode* own = FindNodeByKey(KeyFieldObj()->Value())) node = own;
+  // The focus may stand on another record (a group row, a record of a
+  // collapsed group the focus did not follow into, a shown row while the
+  // dataset stands on a record the filter hides): the changed record's own
+  // node is the one refreshed, found by its key (or, its key being edited,
+  // by the key it had), never another record's.
+  if (dataSet->State() == dsInsert) {
+    node = FInsertedNode;
+  } else if (KeyFieldObj() != nullptr && CanNavigate()) {
+    node = FindNodeByKey(KeyFieldObj()->Value());
+    if (node == nullptr && dataSet->State() == dsEdit) node = FindNodeByKey(KeyFieldObj()->OldValue());
+  }
   if (node == nullptr) return;
   RefreshNode(node);
   if (dataSet->State() == dsInsert) {

@@ -156,6 +156,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   std::string GetPreviewText(const TdxTreeListNode* node) const override;
   std::unique_ptr<TdxTreeListNode> CreateNode() override;
   void ColumnSorted(TdxTreeListColumn* column) override;
+  void ColumnUnsorted(TdxTreeListColumn* column) override;
   void BeforeColumnSort(TdxTreeListColumn* column) override;
   void EndUpdate() override;
   // Sorts the leaves by the sorted columns.
@@ -446,6 +447,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   friend class TdxGridBusyScope;
   void ApplyTreeListOptions();
   void EndUpdateSort();
+  // A sort taken off: the records go back to the order they were read in,
+  // as a reload would give them.
+  void RestoreLoadOrder();
   bool SmartRefreshApplies() const;
   // The smart refresh of a dataset change: a deleted record's node goes,
   // a finished insert's node is kept (posted) or goes (cancelled), and the
@@ -552,6 +556,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool FMoving = false;
   bool FLoadingLayout = false;
   bool FSortPending = false;
+  bool FSortRemoved = false;
   int FRecordCount = 0;
   bool FPartialBOF = false;
   bool FPartialEOF = false;

@@ -157,10 +157,12 @@ void TCustomdxDBGrid::EndGrouping() {
     changed = !AnsiSameText(FSavedGroupNames[i], FGroupColumns[i]->Name());
   FSavedGroupNames.clear();
   if (FGroupingBufferMode) FGroupingChanged = false;
-  if (changed)
+  if (changed) {
     Reload();
-  else if (LinkActive() && !IsLoading())
+  } else if (LinkActive() && !IsLoading()) {
     RefreshKeepingView();
+    FocusNodeOfCurrentRecord();
+  }
 }
 
 void TCustomdxDBGrid::RestoreGrouping() {

@@ -315,7 +315,7 @@ void TCustomdxDBGrid::AddGroupSummaries(const std::vector<std::vector<std::optio
     const auto index = static_cast<std::size_t>(leaf->RecordIndex());
     std::vector<std::optional<long double>> computed;
     const std::vector<std::optional<long double>>* values = nullptr;
-    if (loaded != nullptr && index < loaded->size()) {
+    if (loaded != nullptr && index < loaded->size() && !(*loaded)[index].empty()) {
       values = &(*loaded)[index];
     } else {
       computed = GroupSummaryValues(node, false, levels, valueCount);
