@@ -64,10 +64,11 @@ void TCustomdxDBGrid::ResetFilter() {
 
 void TCustomdxDBGrid::Refilter() {
   if (FFilter) FFilter->CurrentCriteria();
+  const bool followed = NodeIsCurrentRecord(FocusedNode());
   FilterNodes(nullptr, true);
   // A current record the filter hid may be shown again: the focus follows
-  // it there.
-  FocusNodeOfCurrentRecord();
+  // it there (looked for only when the focus is not on it already).
+  if (!followed || !NodeIsCurrentRecord(FocusedNode())) FocusNodeOfCurrentRecord();
 }
 
 void TCustomdxDBGrid::PassFilterToDataSet() {
