@@ -124,12 +124,16 @@ void TdxDBTreeListColumn::LoadCellFromRecord(TdxDBTreeListControlNode& node, int
   } else {
     // The value-to-text operation of a string is the string itself.
     FField->ReadDisplay(text, nullptr);
-    if ((FLoadStringField && (static_cast<bool>(FField->OnGetText) || !FField->EditMask().empty())) ||
-        KeepValueForStrings() ||
-        // Only an empty text can be a Null.
-        (text.empty() && FField->IsNull())) {
+    const bool plainString = FLoadStringField && !FField->OnGetText;
+    if ((FLoadStringField && (!plainString || !FField->EditMask().empty())) || KeepValueForStrings()) {
       value.Flags |= TdxDBNodeValue::HasValue;
       value.Value = FField->Value();
+    } else if ((text.empty() || !plainString) && FField->IsNull()) {
+      // A Null stays a Null whatever its text says (a memo's names its
+      // type); a plain string shows a Null as the empty text, so only that
+      // text needs the question.
+      value.Flags |= TdxDBNodeValue::HasValue;
+      value.Value = Variant::Null();
     }
   }
   node.SetText(index, text);

@@ -343,6 +343,13 @@ Variant TCustomdxDBGrid::GetSortValue(const TdxTreeListNode* node, int columnInd
     return group->GroupValue();
   }
   if (column != nullptr && column->FieldVariantType() == 256) {
+    // A Null is no text, whatever its cell shows (a memo's names its type):
+    // it sorts before the texts.
+    const auto* dbNode = static_cast<const TdxDBTreeListControlNode*>(node);
+    if (std::string_view shown; !dbNode->PlainText(columnIndex, shown)) {
+      if (const std::optional<Variant> held = dbNode->HeldValue(columnIndex); held && held->IsNull())
+        return Variant::Null();
+    }
     std::string text = GetCellText(node, columnIndex);
     if (OptionOn(tloCaseInsensitive)) text = AnsiUpperCase(text);
     return Variant(std::move(text));
