@@ -12,11 +12,13 @@
 
 namespace {
 
-// Field types whose value the node keeps beside the text.
+// Field types whose value the node keeps beside the text. A 64-bit integer
+// is one of them: as a text "10" would sort before "9".
 bool KeepsValue(TFieldType type) {
   switch (type) {
     case ftSmallint:
     case ftInteger:
+    case ftLargeint:
     case ftWord:
     case ftBoolean:
     case ftFloat:
@@ -162,6 +164,8 @@ int TdxDBTreeListColumn::FieldVariantType() const {
     case ftWord:
     case ftAutoInc:
       return 3;
+    case ftLargeint:
+      return varInt64;
     case ftBoolean:
       return 256;
     case ftFloat:

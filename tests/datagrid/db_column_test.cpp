@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"Boolean", ftBoolean, 0, Variant(true), 256, true, taLeftJustify},
                       FieldCase{"String", ftString, 20, Variant("text"), 256, false, taLeftJustify},
                       FieldCase{"NullString", ftString, 20, Variant::Null(), 256, true, taLeftJustify},
+                      FieldCase{"Largeint", ftLargeint, 0, Variant(std::int64_t{1} << 62), 20, true,
+                                taRightJustify},
                       // A memo's text names its type; a Null one keeps its Null.
                       FieldCase{"Memo", ftMemo, 0, Variant("notes"), 256, false, taLeftJustify},
                       FieldCase{"NullMemo", ftMemo, 0, Variant::Null(), 256, true, taLeftJustify}),
@@ -204,6 +206,8 @@ TEST_P(FieldTypes, SortGroupBlanksDropDownAndConditionsFollowTheValues) {
 const Variant N = Variant::Null();
 Variant Money(std::int64_t scaled) { return Variant(TCurrency{scaled}); }
 Variant Day(double serial) { return Variant::FromDate(serial); }
+const std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
+const std::int64_t Min64 = std::numeric_limits<std::int64_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Types, FieldTypes,
@@ -223,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
                   Variant(std::numeric_limits<int>::max()), Variant(std::numeric_limits<int>::min())},
                  {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {8}}, {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {8}}, {7},
                  {9, 5, 4, 1, 2, 6, 3, 8}, {{Variant(5), {1, 2, 3, 6, 8}}}},
+        TypeCase{"Largeint", ftLargeint, 0,
+                 {Variant(std::int64_t{9}), Variant(std::int64_t{10}), Variant(std::int64_t{100}),
+                  Variant(std::int64_t{2}), Variant(std::int64_t{-5}), Variant(std::int64_t{30}), N,
+                  Variant(Max64), Variant(Min64), Variant(Max64 - 1)},
+                 {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {10}, {8}},
+                 {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {10}, {8}}, {7}, {9, 5, 4, 1, 2, 6, 3, 10, 8},
+                 {{Variant(std::int64_t{5}), {1, 2, 3, 6, 8, 10}}, {Variant(Max64 - 1), {8}},
+                  {Variant(Min64), {1, 2, 3, 4, 5, 6, 8, 10}}}},
         TypeCase{"AutoInc", ftAutoInc, 0, {Variant(9), Variant(10), Variant(100), Variant(2), Variant(-5), N},
                  {{6}, {5}, {4}, {1}, {2}, {3}}, {{6}, {5}, {4}, {1}, {2}, {3}}, {6}, {5, 4, 1, 2, 3},
                  {{Variant(5), {1, 2, 3}}}},
@@ -272,6 +284,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3}, {4}, {1}, {2}}, {{3}, {4}, {1}, {2}}, {3}, {4, 1, 2}, {{Variant(0.5), {2}}},
                  [](TField& field) { static_cast<TFloatField&>(field).SetDisplayFormat("#"); }, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Totals of a 64-bit integer column are exact at its extremes, loaded and
+// made again from the nodes: no value goes through a double.
+TEST_F(GridTest, SixtyFourBitTotalsStayExactLoadedAndRecomputed) {
+  Data->FieldDefs().Add("VALUE", ftLargeint, 0, false);
+  Data->Open();
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const std::vector<Variant> values{Variant(max - 2), Variant(std::int64_t{1}), Variant::Null(), Variant(std::int64_t{1})};
+  for (int id = 1; id <= 4; ++id) Data->AppendRecord({Variant(id), Variant("R"), Variant(id), values[static_cast<std::size_t>(id - 1)]});
+  Data->First();
+  MakeGrid(DirectoryOptions());
+  const TdxSummaryType types[] = {cstSum, cstMin, cstMax};
+  for (const TdxSummaryType type : types) {
+    auto* column = Grid->CreateColumn<TdxDBGridColumn>(Form.get());
+    column->SetFieldName("VALUE");
+    column->SetSummaryFooterType(type);
+  }
+  const long double want[] = {static_cast<long double>(max), 1.0L, static_cast<long double>(max - 2)};
+  for (const bool recomputed : {false, true}) {
+    SCOPED_TRACE(recomputed ? "recomputed" : "loaded");
+    if (recomputed)
+      Grid->RecalcSummaries();
+    else
+      Grid->Reload();
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(Grid->FooterSummaryValue(3 + t), want[t]) << t;
+  }
+}
 
 // A column bound to another field keeps values as the new field's kind
 // asks, not as the field it was loaded from before; a text handler given
