@@ -36,6 +36,7 @@ void TCustomdxDBGrid::LoadAll() {
   ResolvePreviewField(FPreviewFieldName);
   BindGroupSummaries();
   BindFooterSummaries();
+  BindUnshownSummaryFields();
   if (FTopLevel < 0) {
     FTopKey = Variant::Null();
     FTopLevel = 0;
@@ -76,6 +77,7 @@ void TCustomdxDBGrid::LoadAll() {
   while (!dataSet->Eof()) {
     auto* node = static_cast<TdxDBGridNode*>(AddNode());
     LoadNodeFromRecord(*node, columns);
+    KeepUnshownSummaryNumbers(*node);
     node->SetRecordIndex(counter);
     DoRefreshNodeData(node);
     if (filtering && !FilterNodes(node, false)) {
@@ -130,6 +132,11 @@ void TCustomdxDBGrid::LoadAll() {
   if (grouping && FOptionsBehavior.Contains(edgoCollapsedReload)) MoveIntoCollapsedGroup();
   RestoreTopRow();
   lock.Close();
+}
+
+void TCustomdxDBGrid::LoadNodeFromRecord(TdxDBTreeListControlNode& node) {
+  TCustomdxDBTreeListControl::LoadNodeFromRecord(node);
+  KeepUnshownSummaryNumbers(node);
 }
 
 void TCustomdxDBGrid::MoveIntoCollapsedGroup() {
