@@ -412,13 +412,17 @@ void TCustomdxDBGrid::DropDownFilter(TdxDBTreeListColumn* column) {
   values.SetCaseInsensitive(filter.CaseInsensitive());
   values.SetMaxCount(filter.MaxDropDownCount());
   bool blanks = false;
+  // A blob's cell text names its type ("(MEMO)"), which is no value to
+  // filter by: the records of a blob column offer their blanks only.
+  const bool listsValues =
+      !IsLoadAllMode() || column->Field() == nullptr || !IsBlobFieldType(column->Field()->DataType());
   auto add = [&](const std::string& text, const Variant& value) {
     const std::string* s = value.StringPtr();
     if (value.IsNull() || value.IsEmpty() || (s != nullptr && s->empty())) {
       blanks = true;
       return;
     }
-    values.AddValue(text, value);
+    if (listsValues) values.AddValue(text, value);
   };
   if (IsLoadAllMode()) {
     const int index = column->Index();

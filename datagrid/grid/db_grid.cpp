@@ -630,6 +630,7 @@ void TCustomdxDBGrid::Notification(TComponent* component, TOperation operation) 
     }
   }
   ForgetField(field);
+  std::replace(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field, static_cast<TField*>(nullptr));
   if (lost && wasKey && !IsBufferMode() && LinkActive() && !DataSet()->ControlsDisabled())
     ActiveChanged(true);
 }

@@ -122,6 +122,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // One node per record (load-all); in partial mode the window around the
   // current record.
   void LoadAll();
+  // The cells, and the numbers of the totals' fields that no column shows.
+  using TCustomdxDBTreeListControl::LoadNodeFromRecord;
+  void LoadNodeFromRecord(TdxDBTreeListControlNode& node) override;
   // After a dataset change: reload keeping the top row, the focus and the
   // selection.
   void RefreshKeepingView();
@@ -443,6 +446,16 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void AddGroupSummaries(const std::vector<std::vector<std::optional<long double>>>* loaded);
   void FinishSummaries(bool footers);
   int ColumnIndexOfField(const std::string& fieldName) const;
+  // The fields that footers, group rows or summary items total and that no
+  // column shows: each record node keeps their numbers, read with its cells,
+  // so that totals made again from the nodes have them (bound when the
+  // records are read, so that a regrouping finds them too).
+  void BindUnshownSummaryFields();
+  void KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const;
+  // The field's place among those fields; -1 when it is not one.
+  int UnshownSummaryField(const TField* field) const;
+  // Its number as the node keeps it; 0 when the node keeps none.
+  std::optional<long double> UnshownSummaryNumber(const TdxTreeListNode* leaf, int index) const;
 
   friend class TdxGridBusyScope;
   void ApplyTreeListOptions();
@@ -530,6 +543,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
     // cell (from the nodes), whose number this one takes; -1 for none.
     int FieldTwin = -1;
     int SourceTwin = -1;
+    // Without a source column: the field's place among the fields no
+    // column shows (-1: none, the total counts 0s).
+    int Unshown = -1;
   };
   // The numbers of one record, per footer plan.
   std::vector<std::optional<long double>> FFooterNumbers;
@@ -537,6 +553,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool FFooterPlanReady = false;
   std::vector<TField*> FGroupSummaryFields;
   std::vector<TdxDBGridSummaryGroup*> FGroupSummaryGroups;
+  std::vector<TField*> FUnshownSummaryFields;
 
   bool FDefaultFields = false;
   std::string FKeyField;

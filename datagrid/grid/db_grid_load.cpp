@@ -38,6 +38,7 @@ void TCustomdxDBGrid::LoadAll() {
   ResolvePreviewField(FPreviewFieldName);
   BindGroupSummaries();
   BindFooterSummaries();
+  BindUnshownSummaryFields();
   if (FTopLevel < 0) {
     FTopKey = Variant::Null();
     FTopLevel = 0;
@@ -78,6 +79,7 @@ void TCustomdxDBGrid::LoadAll() {
   while (!dataSet->Eof()) {
     auto* node = static_cast<TdxDBGridNode*>(AddNode());
     LoadNodeFromRecord(*node, columns);
+    KeepUnshownSummaryNumbers(*node);
     node->SetRecordIndex(counter);
     DoRefreshNodeData(node);
     if (filtering && !FilterNodes(node, false)) {
@@ -135,6 +137,11 @@ void TCustomdxDBGrid::LoadAll() {
   if (grouping && FOptionsBehavior.Contains(edgoCollapsedReload)) MoveIntoCollapsedGroup();
   RestoreTopRow();
   lock.Close();
+}
+
+void TCustomdxDBGrid::LoadNodeFromRecord(TdxDBTreeListControlNode& node) {
+  TCustomdxDBTreeListControl::LoadNodeFromRecord(node);
+  KeepUnshownSummaryNumbers(node);
 }
 
 void TCustomdxDBGrid::MoveIntoCollapsedGroup() {
@@ -380,6 +387,13 @@ Variant TCustomdxDBGrid::GetSortValue(const TdxTreeListNode* node, int columnInd
     return group->GroupValue();
   }
   if (column != nullptr && column->FieldVariantType() == 256) {
+    // A Null is no text, whatever its cell shows (a memo's names its type):
+    // it sorts before the texts.
+    const auto* dbNode = static_cast<const TdxDBTreeListControlNode*>(node);
+    if (std::string_view shown; !dbNode->PlainText(columnIndex, shown)) {
+      if (const std::optional<Variant> held = dbNode->HeldValue(columnIndex); held && held->IsNull())
+        return Variant::Null();
+    }
     std::string text = GetCellText(node, columnIndex);
     if (OptionOn(tloCaseInsensitive)) text = AnsiUpperCase(text);
     return Variant(std::move(text));
