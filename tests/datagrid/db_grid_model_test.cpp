@@ -42,10 +42,11 @@ namespace {
 
 struct TRec {
   int Id = 0;
-  Variant Name, Qty, Big, Price, Day, Note, City;
+  Variant Name, Qty, Big, Price, Day, Note, City, Rent;
 };
 
-const char* const FieldNames[] = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY"};
+// RENT has no column: only totals read it.
+const char* const FieldNames[] = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "RENT"};
 
 Variant& FieldOf(TRec& rec, const std::string& name) {
   if (name == "NAME") return rec.Name;
@@ -54,6 +55,7 @@ Variant& FieldOf(TRec& rec, const std::string& name) {
   if (name == "PRICE") return rec.Price;
   if (name == "DAY") return rec.Day;
   if (name == "NOTE") return rec.Note;
+  if (name == "RENT") return rec.Rent;
   return rec.City;
 }
 
@@ -78,6 +80,8 @@ Variant ShownValue(const TRec& rec, const std::string& column) {
   const Variant& v = FieldOf(const_cast<TRec&>(rec), column);
   if (IsBlank(v)) return Variant::Null();
   if (column == "NAME") return v.AsString().empty() ? Variant::Null() : Variant(v.AsString());
+  // A note shows the name of its type, whatever it says.
+  if (column == "NOTE") return Variant(std::string("(MEMO)"));
   if (column == "BIG") return Variant(static_cast<std::int64_t>(v.AsInt64()));
   return Variant(v.AsDouble());
 }
@@ -201,9 +205,9 @@ constexpr int StepsPerRun = 110;
 
 // Columns the steps sort, group and filter by (the key and the note stay
 // out of grouping; the note out of everything but its display).
-const std::vector<std::string> GroupColumnsOf = {"NAME", "QTY", "PRICE", "DAY", "CITY", "CITY_TITLE"};
-const std::vector<std::string> SortColumnsOf = {"ID", "NAME", "QTY", "PRICE", "DAY", "CITY", "CITY_TITLE"};
-const std::vector<std::string> FilterColumnsOf = {"NAME", "QTY", "PRICE", "DAY", "CITY"};
+const std::vector<std::string> GroupColumnsOf = {"NAME", "QTY", "BIG", "PRICE", "DAY", "CITY", "CITY_TITLE"};
+const std::vector<std::string> SortColumnsOf = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "CITY_TITLE"};
+const std::vector<std::string> FilterColumnsOf = {"NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY"};
 
 // --- The run ----------------------------------------------------------------------------------
 
@@ -280,6 +284,7 @@ Variant GridModel::RandomValue(const std::string& field) {
   if (field == "PRICE") return Variant(Pick(-40, 40) * 0.25);
   if (field == "DAY") return Variant::FromDate(45000 + Pick(0, 6));
   if (field == "NOTE") return Variant(RU(Chance(50) ? "заметка о жильце" : "Note"));
+  if (field == "RENT") return Variant(Pick(0, 400) * 0.5);
   return Variant(Pick(1, 4));  // CITY
 }
 
@@ -366,6 +371,7 @@ void GridModel::Start() {
   add(new TFloatField(&FData), "PRICE", ftFloat, 0);
   add(new TDateField(&FData), "DAY", ftDate, 0);
   add(new TMemoField(&FData), "NOTE", ftMemo, 0);
+  add(new TFloatField(&FData), "RENT", ftFloat, 0);
   FData.Open();
   for (int i = 0; i < 12; ++i) {
     const TRec rec = RandomRecord(FNextId++);
@@ -390,7 +396,7 @@ void GridModel::Start() {
   const struct {
     const char* Field;
     TdxSummaryType Type;
-  } items[] = {{"PRICE", cstAvg}, {"ID", cstCount}, {"DAY", cstMax}};
+  } items[] = {{"PRICE", cstAvg}, {"ID", cstCount}, {"DAY", cstMax}, {"RENT", cstSum}};
   for (const auto& item : items) {
     TdxDBGridSummaryItem* summary = totals->SummaryItems().Add();
     summary->SetSummaryField(item.Field);
@@ -413,6 +419,8 @@ void GridModel::Start() {
   Column("PRICE")->SetSummaryFooterType(cstAvg);
   Column("DAY")->SetSummaryFooterType(cstMin);
   Column("BIG")->SetSummaryFooterType(cstMax);
+  Column("NAME")->SetSummaryFooterField("RENT");
+  Column("NAME")->SetSummaryFooterType(cstSum);
   FGrid->SetShowSummaryFooter(true);
   FGrid->ActiveChanged(true);
   if (FConfig.Grouped) {
@@ -616,7 +624,8 @@ void GridModel::Filter() {
   }
   const std::string column = FilterColumnsOf[static_cast<std::size_t>(Pick(0, static_cast<int>(FilterColumnsOf.size()) - 1))];
   TCondition condition;
-  const int kind = Pick(0, 9);
+  // A note is filtered by its blanks only.
+  const int kind = column == "NOTE" ? Pick(0, 1) : Pick(0, 9);
   if (kind == 0) {
     condition.Kind = TCondition::Blank;
     FGrid->Filter().ApplyBlanks(Column(column), false);
@@ -781,16 +790,17 @@ std::string GridModel::Verify() {
     return text;
   };
   const auto totalsText = [&](const std::vector<const TRec*>& records) {
-    TTotal qty, price, day;
+    TTotal qty, price, day, rent;
     for (const TRec* rec : records) {
       qty.Add(rec->Qty);
       price.Add(rec->Price);
       day.Add(rec->Day);
+      rent.Add(rec->Rent);
     }
     std::ostringstream out;
     out.precision(12);
     out << "{" << static_cast<double>(qty.Sum) << ";" << static_cast<double>(price.Average()) << ";"
-        << records.size() << ";" << static_cast<double>(day.Max) << "}";
+        << records.size() << ";" << static_cast<double>(day.Max) << ";" << static_cast<double>(rent.Sum) << "}";
     return out.str();
   };
   const auto expectedTree = [&](const auto& self, const std::vector<const TRec*>& records, std::size_t level) -> std::string {
@@ -836,7 +846,7 @@ std::string GridModel::Verify() {
       const std::vector<TdxDBGridNode::TSummarySlot>& slots = group->SummaryList();
       const auto slot = [&](std::size_t i) { return i < slots.size() ? static_cast<double>(slots[i].Value) : 0.0; };
       totals << "{" << static_cast<double>(group->SummaryValue()) << ";" << slot(0) << ";" << slot(1) << ";" << slot(2)
-             << "}";
+             << ";" << slot(3) << "}";
       text += ShownText(GroupValueShown(group->GroupValue(), column)) + totals.str() + "[" + self(self, node) + "] ";
     }
     if (!records.empty()) {
@@ -860,12 +870,13 @@ std::string GridModel::Verify() {
   }
   if (actual != expected) problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n";
   // Counts and footers.
-  TTotal qty, price, day, big;
+  TTotal qty, price, day, big, rent;
   for (const TRec* rec : shown) {
     qty.Add(rec->Qty);
     price.Add(rec->Price);
     day.Add(rec->Day);
     big.Add(rec->Big);
+    rent.Add(rec->Rent);
   }
   const int count = static_cast<int>(shown.size());
   if (FGrid->RecordCount() != count) problems << "RecordCount " << FGrid->RecordCount() << ", records " << count << "\n";
@@ -876,7 +887,8 @@ std::string GridModel::Verify() {
                  {"QTY", qty.Sum},
                  {"PRICE", price.Average()},
                  {"DAY", day.Min},
-                 {"BIG", big.Max}};
+                 {"BIG", big.Max},
+                 {"NAME", rent.Sum}};
   for (const auto& footer : footers) {
     const long double value = FGrid->FooterSummaryValue(Column(footer.Column)->Index());
     if (!Near(value, footer.Expected))
