@@ -344,14 +344,14 @@ void TCustomdxDBGrid::DataSetChanged() {
   }
   const bool smart = SmartRefreshApplies() && KeyFieldObj() != nullptr && CanNavigate() && !IsBufferMode();
   // A change the dataset did not announce (controls enabled again after
-  // work done without them) may have added or removed any record: only a
-  // reload shows it.
+  // work done without them) may have added or removed records: when the
+  // count of records says so, only a reload shows which.
   const bool announced = std::exchange(FChangeAnnounced, false);
   bool reload = !smart;
-  if (smart && !IsBusy() && !FLocatedJustNow) reload = !announced || !SmartRefresh();
+  if (smart && !IsBusy())
+    reload = (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) || !SmartRefresh();
   FLeavingKey = Variant();
   FLeavingBookmark.clear();
-  FLocatedJustNow = false;
   if (dataSet->State() != dsInsert) FInsertedNode = nullptr;
   if (IsBusy()) return;
   if (IsDataSetBusyInGrid(dataSet) && IsLoadAllMode()) {
@@ -486,7 +486,7 @@ void TCustomdxDBGrid::PlaceChangedNode(TdxTreeListNode* node) {
 
 bool TCustomdxDBGrid::NodeIsCurrentRecord(const TdxTreeListNode* node) const {
   TDataSet* dataSet = DataSet();
-  if (node == nullptr || dataSet == nullptr || !LinkActive()) return false;
+  if (node == nullptr || dataSet == nullptr || !LinkActive() || dataSet->IsEmpty()) return false;
   if (IsBufferMode()) return RowOfNode(node) == FDataLink->ActiveRecord();
   const TdxDBGridNode* grid = GridNode(node);
   if (grid == nullptr || node->Count() > 0) return false;

@@ -566,7 +566,6 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
 
   bool FBusy = false;
   bool FLocatePending = false;
-  bool FLocatedJustNow = false;
   bool FFollowing = false;
   bool FRefreshing = false;
   bool FLayoutChanging = false;
