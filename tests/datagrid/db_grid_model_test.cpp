@@ -249,6 +249,8 @@ class GridModel {
   void GridDelete();
   void GridEdit();
   void GridInsert();
+  void GridAppend();
+  void GridDeleteSelected();
   void Filter();
   void Sort();
   void Group();
@@ -391,6 +393,9 @@ void GridModel::Start() {
   if (FConfig.LoadAll) options.Include(edgoLoadAllRecords);
   if (FConfig.Bookmarks) options.Include(edgoUseBookmarks);
   FGrid->SetOptionsDB(options);
+  TdxDBGridOptionsBehavior behavior = FGrid->OptionsBehavior();
+  behavior.Include(edgoMultiSelect);
+  FGrid->SetOptionsBehavior(behavior);
   TdxDBGridSummaryGroup* totals = FGrid->SummaryGroups().Add();
   totals->SetName("Totals");
   const struct {
@@ -524,6 +529,7 @@ void GridModel::GridDelete() {
     Note("grid delete: row " + std::to_string(id) + " not focused");
     return;
   }
+  FGrid->ClearSelection();
   TKey key = VK_DELETE;
   FGrid->KeyDown(key, {ssCtrl});
   Note("grid delete " + std::to_string(id));
@@ -613,6 +619,57 @@ void GridModel::GridInsert() {
   Note("grid insert " + std::to_string(id) + " before " + std::to_string(before));
   const int at = before < 0 ? static_cast<int>(FRecords.size()) : IndexOf(before);
   FRecords.insert(FRecords.begin() + (at < 0 ? static_cast<int>(FRecords.size()) : at), written);
+}
+
+// Down on the last row appends a record.
+void GridModel::GridAppend() {
+  TdxTreeListNode* last = FGrid->LastVisibleNode();
+  if (last == nullptr) return;
+  FGrid->SetFocusedNodeAndColumn(last, 0, true);
+  if (FGrid->FocusedNode() != last) return;
+  TKey key = VK_DOWN;
+  FGrid->KeyDown(key, {});
+  if (FData.State() != dsInsert) {
+    Note("grid append: none");
+    return;
+  }
+  const int id = FNextId++;
+  FData.FieldByName("ID")->SetValue(Variant(id));
+  FData.FieldByName("NAME")->SetValue(RandomValue("NAME"));
+  const TRec written = ReadCurrent();
+  FData.Post();
+  Note("grid append " + std::to_string(id));
+  FRecords.push_back(written);
+}
+
+// Some rows selected and deleted with Ctrl+Delete.
+void GridModel::GridDeleteSelected() {
+  const std::vector<TdxTreeListNode*> leaves = Leaves();
+  if (leaves.size() < 3) return;
+  FGrid->ClearSelection();
+  std::vector<int> ids;
+  for (int i = 0; i < 3; ++i) {
+    TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+    if (FGrid->IsNodeSelected(row)) continue;
+    FGrid->SetNodeSelected(row, true);
+    if (FGrid->IsNodeSelected(row)) ids.push_back(RowId(row));
+  }
+  if (ids.empty()) return;
+  TdxTreeListNode* focused = FGrid->FocusedNode();
+  if (focused == nullptr || focused->Count() > 0) {
+    FGrid->ClearSelection();
+    return;
+  }
+  TKey key = VK_DELETE;
+  FGrid->KeyDown(key, {ssCtrl});
+  std::string text = "grid delete selected";
+  for (int id : ids) {
+    text += " " + std::to_string(id);
+    if (!IsBlank(FData.Lookup("ID", Variant(id), "ID"))) ADD_FAILURE() << "selected row " << id << " not deleted";
+    if (IndexOf(id) >= 0) FRecords.erase(FRecords.begin() + IndexOf(id));
+  }
+  Note(text);
+  if (FGrid->SelectedCount() != 0) ADD_FAILURE() << "the selection outlived its records";
 }
 
 void GridModel::Filter() {
@@ -718,8 +775,12 @@ void GridModel::Step(int number) {
     ProgramEdit();
   else if (choice < 38)
     ProgramDelete();
-  else if (choice < 45)
+  else if (choice < 42)
     GridDelete();
+  else if (choice < 44)
+    GridDeleteSelected();
+  else if (choice < 45)
+    GridAppend();
   else if (choice < 55)
     GridEdit();
   else if (choice < 60)
