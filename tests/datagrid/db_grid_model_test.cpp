@@ -810,6 +810,12 @@ std::string GridModel::Verify() {
   FGrid->CheckInvariants();
   if (FData.State() != dsBrowse) problems << "the dataset is left in state " << FData.State() << "\n";
   const int current = CurrentId();
+  // A grouping column is hidden, every other one shown.
+  for (const std::string& column : GroupColumnsOf) {
+    const bool groups = std::find(FGrouping.begin(), FGrouping.end(), column) != FGrouping.end();
+    if (Column(column)->Visible() == groups)
+      problems << "the column " << column << (groups ? " groups and is shown" : " does not group and is hidden") << "\n";
+  }
   if (!Loaded()) {
     // The record window: consecutive records around the current one.
     std::vector<int> rows;
