@@ -13,6 +13,7 @@
 #include "datagrid/grid/db_grid.h"
 #include "tests/datagrid/grid_fixture.h"
 #include "tests/support/city_lookup.h"
+#include "datagrid/filter/grid_filter.h"
 
 namespace {
 
@@ -200,6 +201,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, DeletedRecordTest,
                                   (std::get<1>(info.param) ? "Grouped" : "Flat") +
                                   DeleteWayName(std::get<2>(info.param));
                          });
+
+// A program moves the dataset onto a record the filter hides; the focused
+// row, selected and deleted, is the row's own record, never the hidden one.
+TEST_F(GridTest, ASelectedRowIsItsOwnRecordWhileTheDataSetStandsOnAHiddenOne) {
+  TAnsweringDialogService dialogs;
+  TMessageDialogScope scope(dialogs);
+  Fill(6);
+  MakeGrid(DirectoryOptions());
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoMultiSelect);
+  Grid->SetOptionsBehavior(behavior);
+  Grid->Filter().ApplyValue(Grid->DBColumn(0), Variant(4), "4");
+  ASSERT_EQ(VisibleIds(), std::vector<int>({4}));
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(2), {}));
+  ASSERT_EQ(FocusedId(), 4) << "the hidden record has no row to focus";
+  Grid->ClearSelection();
+  Grid->SetNodeSelected(Grid->FocusedNode(), true);
+  TKey key = VK_DELETE;
+  Grid->KeyDown(key, {ssCtrl});
+  ASSERT_EQ(dialogs.Requests().size(), 1u);
+  EXPECT_EQ(dialogs.Requests()[0].Text, "Delete all selected records?");
+  EXPECT_TRUE(Data->Lookup("HOME_ID", Variant(4), "HOME_ID").IsNull()) << "the selected row's record is gone";
+  EXPECT_FALSE(Data->Lookup("HOME_ID", Variant(2), "HOME_ID").IsNull()) << "the hidden record stays";
+  Grid->CheckInvariants();
+}
 
 // A record inserted inside a group receives the group's values, level by
 // level, and stays in that group once posted. People live in cities 1
