@@ -547,6 +547,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool FLayoutChanging = false;
   bool FMoving = false;
   bool FLoadingLayout = false;
+  bool FColumnFieldChanging = false;
   bool FSortPending = false;
   int FRecordCount = 0;
   bool FPartialBOF = false;
