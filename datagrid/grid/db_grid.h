@@ -571,6 +571,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool FLayoutChanging = false;
   bool FMoving = false;
   bool FLoadingLayout = false;
+  bool FColumnFieldChanging = false;
   bool FSortPending = false;
   bool FSortRemoved = false;
   int FRecordCount = 0;

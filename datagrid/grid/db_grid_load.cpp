@@ -20,6 +20,8 @@
 
 void TCustomdxDBGrid::LoadAll() {
   if (IsLoading()) return;
+  // Bound again below when the records are read for totals.
+  FUnshownSummaryFields.clear();
   TDataSet* dataSet = DataSet();
   if (IsPartialMode()) {
     SetKeyFieldObj(LinkActive() && !FKeyField.empty() ? dataSet->FindField(FKeyField) : nullptr);

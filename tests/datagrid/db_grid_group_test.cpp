@@ -182,6 +182,32 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A column bound to a field after the records are loaded shows that
+// field's values at once, and groups by them, also when grouping regroups
+// the loaded records; a grouping column bound to another field regroups by
+// the new one.
+TEST_F(GroupTest, AColumnBoundAfterTheLoadShowsAndGroupsByItsNewField) {
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  options.Include(edgoSmartReload);
+  Make(options);
+  auto* added = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+  added->SetName("colAdded");
+  added->SetFieldName("HOUSE");
+  ASSERT_EQ(Grid->Count(), 6);
+  for (int i = 0; i < Grid->Count(); ++i) {
+    const TdxTreeListNode* node = Grid->Items(i);
+    EXPECT_EQ(Grid->GetCellText(node, added->Index()), Grid->GetCellText(node, Col("HOUSE")->Index())) << NodeId(node);
+  }
+  added->SetGroupIndex(0);
+  EXPECT_EQ(Tree(), "1[2 3 4 5] 2[1 6]");
+  added->SetFieldName("STREET");
+  EXPECT_EQ(added->GroupIndex(), 0);
+  EXPECT_EQ(Tree(), "-[3] Lenina[2 5] Mira[1 4 6]");
+  added->SetFieldName("NOTHING");
+  EXPECT_EQ(added->GroupIndex(), -1) << "a field the dataset lacks leaves the grouping";
+  EXPECT_EQ(Tree(), "1 2 3 4 5 6");
+}
+
 TEST_F(GroupTest, SmartRefreshMovesAChangedRecordToItsNewGroupAndTotalsAgain) {
   TdxDBGridOptionsDB options = DirectoryOptions();
   options.Include(edgoSmartRefresh);
