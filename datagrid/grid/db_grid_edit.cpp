@@ -256,6 +256,11 @@ void TCustomdxDBGrid::CreateInsertedNode() {
 
 void TCustomdxDBGrid::TakeGroupValues(TdxTreeListNode* node) {
   TDataSet* dataSet = DataSet();
+  // A field a deeper level wrote keeps that value: grouped by a lookup and
+  // by its key field, the key field's own group row is the more precise
+  // (the lookup's row of "no title" holds records of several keys).
+  std::vector<TField*> written;
+  const auto taken = [&](TField* field) { return std::find(written.begin(), written.end(), field) != written.end(); };
   for (TdxTreeListNode* group = node->Parent(); group != nullptr; group = group->Parent()) {
     const int level = group->Level();
     if (level >= GroupColumnCount()) continue;
@@ -270,10 +275,14 @@ void TCustomdxDBGrid::TakeGroupValues(TdxTreeListNode* node) {
         // The lookup's own value comes from its key fields.
         const TdxDBNodeValue cell = row->ValueRecord(column->Index());
         if ((cell.Flags & TdxDBNodeValue::HasLookupKey) == 0) continue;
+        const std::vector<TField*> keys = dataSet->GetFieldList(field->KeyFields());
         bool modifiable = true;
-        for (TField* key : dataSet->GetFieldList(field->KeyFields())) modifiable = modifiable && key->CanModify();
-        if (modifiable) dataSet->SetFieldValues(field->KeyFields(), cell.LookupKey);
-      } else if (field->CanModify()) {
+        for (TField* key : keys) modifiable = modifiable && key->CanModify() && !taken(key);
+        if (!modifiable) continue;
+        written.insert(written.end(), keys.begin(), keys.end());
+        dataSet->SetFieldValues(field->KeyFields(), cell.LookupKey);
+      } else if (field->CanModify() && !taken(field)) {
+        written.push_back(field);
         field->SetValue(row->GroupValue());
       }
     } catch (const Exception&) {

@@ -332,6 +332,44 @@ TEST_P(InsertIntoGroupTest, TheNewRecordTakesTheGroupsValues) {
   }
 }
 
+// Grouped by the city's title and then by its code, the row of "no title"
+// holds people of an unknown city (4) and of none (Null): inserted under
+// the code's Null row, the record takes that Null, not the key the title's
+// row found first.
+TEST_F(InsertIntoGroupTest, TheDeeperGroupsValueStandsForAFieldTwoLevelsWrite) {
+  for (const auto& [id, city] : {std::pair{6, Variant(4)}, std::pair{7, Variant::Null()}}) {
+    Lookup.People.Append();
+    Lookup.People.FieldByName("ID")->SetAsInteger(id);
+    Lookup.People.FieldByName("CITY")->SetValue(city);
+    Lookup.People.Post();
+  }
+  Grid = new TdxDBGrid(Form.get());
+  Grid->SetParent(Form.get());
+  Grid->SetBounds(0, 0, 500, 400);
+  Grid->SetOptionsDB({edgoCanNavigation, edgoCanInsert, edgoLoadAllRecords, edgoUseBookmarks, edgoSmartRefresh});
+  for (const char* name : {"ID", "CITY", "CITY_TITLE", "STREET"})
+    Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get())->SetFieldName(name);
+  Grid->SetKeyField("ID");
+  Grid->SetDataSource(&Source);
+  Grid->DBColumn(2)->SetGroupIndex(0);
+  Grid->DBColumn(1)->SetGroupIndex(1);
+  ExpandAll(*Grid);
+  ASSERT_TRUE(Lookup.People.Locate("ID", Variant(7), {}));
+  TdxTreeListNode* row = Grid->FocusedNode();
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(Grid->GetCellText(row, 0), "7");
+  const TdxDBNodeValue title = static_cast<TdxDBGridNode*>(row->Parent()->Parent())->ValueRecord(2);
+  ASSERT_EQ(VarToStr(title.LookupKey), "4") << "the title's row holds the unknown city's key";
+  TKey key = VK_INSERT;
+  Grid->KeyDown(key, {});
+  ASSERT_EQ(Lookup.People.State(), dsInsert);
+  EXPECT_TRUE(Lookup.People.FieldByName("CITY")->IsNull());
+  Lookup.People.FieldByName("ID")->SetAsInteger(8);
+  Lookup.People.Post();
+  EXPECT_EQ(Grid->FocusedNode()->Parent(), row->Parent()) << "beside person 7";
+  Grid->CheckInvariants();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Groupings, InsertIntoGroupTest,
     ::testing::Values(TInsertCase{"ByPlainField", {"STREET"}, false, false},
