@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,6 +31,8 @@ std::string LoadWayName(const TLoadWay& way) {
   return std::string(way.Smart ? "Smart" : "Reload") + (way.LoadAll ? "LoadAll" : "Window") +
          (way.Bookmarks ? "Bookmarks" : "Keys");
 }
+
+void PrintTo(const TLoadWay& way, std::ostream* out) { *out << LoadWayName(way); }
 
 std::vector<TLoadWay> AllLoadWays() {
   std::vector<TLoadWay> ways;
@@ -238,6 +241,8 @@ struct TInsertCase {
   bool Smart;
   bool FocusGroupRow;
 };
+
+void PrintTo(const TInsertCase& c, std::ostream* out) { *out << c.Name; }
 
 class InsertIntoGroupTest : public ::testing::TestWithParam<TInsertCase> {
  protected:

@@ -177,6 +177,8 @@ std::string ConfigName(const TConfig& c) {
          (c.Bookmarks ? "Bookmarks" : "Keys") + (c.Grouped ? "Grouped" : "Flat");
 }
 
+void PrintTo(const TConfig& c, std::ostream* out) { *out << ConfigName(c); }
+
 std::vector<TConfig> AllConfigs() {
   std::vector<TConfig> configs;
   for (bool smart : {false, true})
