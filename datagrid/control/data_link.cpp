@@ -53,6 +53,8 @@ void TdxDBTreeListControlDataLink::ClearMapping() {
 
 void TdxDBTreeListControlDataLink::ActiveChanged() { FControl->ActiveChanged(Active()); }
 
+void TdxDBTreeListControlDataLink::CheckBrowseMode() { FControl->LinkCheckBrowseMode(); }
+
 void TdxDBTreeListControlDataLink::DataSetChanged() {
   FControl->DataSetChanged();
   FModified = false;

@@ -41,6 +41,7 @@ class TdxDBTreeListControlDataLink : public TDataLink {
 
  protected:
   void ActiveChanged() override;
+  void CheckBrowseMode() override;
   void DataSetChanged() override;
   void DataSetScrolled(int distance) override;
   void RecordChanged(TField* field) override;

@@ -12,11 +12,13 @@
 
 namespace {
 
-// Field types whose value the node keeps beside the text.
+// Field types whose value the node keeps beside the text. A 64-bit integer
+// is one of them: as a text "10" would sort before "9".
 bool KeepsValue(TFieldType type) {
   switch (type) {
     case ftSmallint:
     case ftInteger:
+    case ftLargeint:
     case ftWord:
     case ftBoolean:
     case ftFloat:
@@ -124,12 +126,16 @@ void TdxDBTreeListColumn::LoadCellFromRecord(TdxDBTreeListControlNode& node, int
   } else {
     // The value-to-text operation of a string is the string itself.
     FField->ReadDisplay(text, nullptr);
-    if ((FLoadStringField && (static_cast<bool>(FField->OnGetText) || !FField->EditMask().empty())) ||
-        KeepValueForStrings() ||
-        // Only an empty text can be a Null.
-        (text.empty() && FField->IsNull())) {
+    const bool plainString = FLoadStringField && !FField->OnGetText;
+    if ((FLoadStringField && (!plainString || !FField->EditMask().empty())) || KeepValueForStrings()) {
       value.Flags |= TdxDBNodeValue::HasValue;
       value.Value = FField->Value();
+    } else if ((text.empty() || !plainString) && FField->IsNull()) {
+      // A Null stays a Null whatever its text says (a memo's names its
+      // type); a plain string shows a Null as the empty text, so only that
+      // text needs the question.
+      value.Flags |= TdxDBNodeValue::HasValue;
+      value.Value = Variant::Null();
     }
   }
   node.SetText(index, text);
@@ -158,6 +164,8 @@ int TdxDBTreeListColumn::FieldVariantType() const {
     case ftWord:
     case ftAutoInc:
       return 3;
+    case ftLargeint:
+      return varInt64;
     case ftBoolean:
       return 256;
     case ftFloat:

@@ -99,8 +99,8 @@ class TdxDBTreeListColumn : public TdxTreeListColumn {
   // Loads the field's display text and, where needed, its value into the
   // node's cell at columnIndex (the column's index, passed by the loader).
   virtual void LoadCellFromRecord(TdxDBTreeListControlNode& node, int columnIndex);
-  // The variant type code of the field's values (13 without a field, 256
-  // for strings and all others).
+  // The variant type code of the field's values (13 without a field, 20
+  // for a 64-bit integer, 256 for strings and all others).
   int FieldVariantType() const;
   virtual bool BlobEditing() const { return false; }
   // Whether the field already holds value (an in-place editor need not be

@@ -76,6 +76,16 @@ void TdxDBGridNode::SetBookmark(TBookmark bookmark) {
   Extra().Bookmark = std::move(bookmark);
 }
 
+const std::optional<long double>* TdxDBGridNode::SummaryFieldNumber(std::size_t index) const noexcept {
+  if (!FExtra || index >= FExtra->SummaryFieldNumbers.size()) return nullptr;
+  return &FExtra->SummaryFieldNumbers[index];
+}
+
+void TdxDBGridNode::SetSummaryFieldNumbers(std::vector<std::optional<long double>> numbers) {
+  if (!FExtra && numbers.empty()) return;
+  Extra().SummaryFieldNumbers = std::move(numbers);
+}
+
 TdxDBGridNode::~TdxDBGridNode() = default;
 
 void TdxDBGridNode::DeleteRecord() {

@@ -139,6 +139,11 @@ class TdxDBGridNode : public TdxDBTreeListControlNode {
   // The record's bookmark where the grid keeps one; empty otherwise.
   const TBookmark& Bookmark() const noexcept;
   void SetBookmark(TBookmark bookmark);
+  // The numbers of the totals' fields that no column shows, read from the
+  // record with its cells (the grid's list of those fields gives their
+  // order); nil beyond the numbers kept.
+  const std::optional<long double>* SummaryFieldNumber(std::size_t index) const noexcept;
+  void SetSummaryFieldNumbers(std::vector<std::optional<long double>> numbers);
 
   // Deletes the node's record from the dataset (the grid decides how).
   void DeleteRecord();
@@ -149,6 +154,7 @@ class TdxDBGridNode : public TdxDBTreeListControlNode {
     TSummarySlot Summary;
     std::vector<TSummarySlot> SummaryList;
     TBookmark Bookmark;
+    std::vector<std::optional<long double>> SummaryFieldNumbers;
   };
   TExtra& Extra();
 

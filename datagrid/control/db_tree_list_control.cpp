@@ -322,6 +322,9 @@ bool TCustomdxDBTreeListControl::CanEditorModify() {
   if (!modifiable) return false;
   if (IsBlobFieldType(field->DataType()) && !field->OnSetText && !column->BlobEditing()) return false;
   if (IsDataEmpty()) return false;
+  // The editor writes into the current record: a row that does not show it
+  // is not edited (another record would take the text).
+  if (!NodeIsCurrentRecord(FocusedNode())) return false;
   link->RequestEdit();
   if (link->Editing()) link->SetModified(true);
   return link->Editing();
@@ -335,7 +338,7 @@ bool TCustomdxDBTreeListControl::IsEditorCharAllowed(char ch) {
 void TCustomdxDBTreeListControl::StoreEditorValue(TdxTreeListNode* node, int absoluteColumn,
                                                   TdxInplaceEdit& editor, Variant& value) {
   TdxDBTreeListColumn* column = DBColumn(absoluteColumn);
-  if (LinkActive() && column != nullptr && DataSetEditing()) {
+  if (LinkActive() && column != nullptr && DataSetEditing() && NodeIsCurrentRecord(node)) {
     AddPendingRefresh(node);
     column->SetCellValueFromEditor(node, editor, value);
     if (IsPendingRefresh(node)) {

@@ -79,6 +79,12 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   virtual void DataSetChanged() {}
   virtual void DataSetScrolled(int distance) {}
   virtual void RecordChanged(TField* field) {}
+  // The dataset is about to leave its current record (post, cancel,
+  // delete, a move), told before the change.
+  virtual void LinkCheckBrowseMode() {}
+  // Whether an edit of the node writes into the record it shows: the
+  // dataset's current record is that node's. True here.
+  virtual bool NodeIsCurrentRecord(const TdxTreeListNode* node) const { return true; }
   // Closes the editor, posting its value.
   virtual void UpdateData();
   // The grid's link (TdxGridDataLink) passes on focus-control and

@@ -22,6 +22,15 @@ std::optional<long double> SummaryNumber(const Variant& value) {
       if (text == nullptr || !TryStrToFloat(*text, number)) return std::nullopt;
       return number;
     }
+    case TVarType::SmallInt:
+    case TVarType::Integer:
+    case TVarType::Int64:
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::LongWord:
+      // The extended format holds every 64-bit integer; a double would
+      // round those beyond 2^53.
+      return static_cast<long double>(value.AsInt64());
     default:
       try {
         return value.AsDouble();
@@ -599,8 +608,8 @@ bool TdxNodeCells::SummaryNumber(int column, std::optional<long double>& number)
     case kByte:
     case kWord:
     case kLongWord:
-      // As the variant's conversion: through a double.
-      number = static_cast<long double>(static_cast<double>(static_cast<std::int64_t>(view.Slot(column))));
+      // Exact, as ::SummaryNumber reads an integer.
+      number = static_cast<long double>(static_cast<std::int64_t>(view.Slot(column)));
       return true;
     case kDouble:
     case kDate:
@@ -614,9 +623,6 @@ bool TdxNodeCells::SummaryNumber(int column, std::optional<long double>& number)
 
 void TdxNodeCells::SummaryNumbers(const TdxNodeCells* const* cells, std::size_t count, std::size_t given,
                                   int column, TdxCellNumber* numbers) noexcept {
-  // Doubles hold whole numbers up to 2^53 exactly: within it an integer kind
-  // reads as the same number whether or not it goes through a double.
-  constexpr std::int64_t Exact = std::int64_t{1} << 53;
   // Each record waits on two reads, its cells' field and then their block.
   // Records loaded one after another mostly keep their blocks at one
   // distance from their fields, so the block of a record far ahead is
@@ -660,17 +666,10 @@ void TdxNodeCells::SummaryNumbers(const TdxNodeCells* const* cells, std::size_t 
       case kInt64:
       case kByte:
       case kWord:
-      case kLongWord: {
-        const auto whole = static_cast<std::int64_t>(view.Slot(column));
-        if (whole >= -Exact && whole <= Exact) {
-          number.Kind = TdxCellNumber::Integer;
-          number.Whole = whole;
-        } else {
-          number.Kind = TdxCellNumber::Real;
-          number.Fraction = static_cast<double>(whole);
-        }
+      case kLongWord:
+        number.Kind = TdxCellNumber::Integer;
+        number.Whole = static_cast<std::int64_t>(view.Slot(column));
         break;
-      }
       case kDouble:
       case kDate:
         number.Kind = TdxCellNumber::Real;

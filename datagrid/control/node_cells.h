@@ -24,13 +24,14 @@
 
 // The value as a summary number; nothing for Null, Empty, or what does not
 // read as a number (a text is read with the locale's decimal separator).
+// Integers come exactly, 64-bit ones too.
 std::optional<long double> SummaryNumber(const Variant& value);
 
 class TdxNodeCellsBuilder;
 
 // A kept value as a summary number, as a pass over many records reads it:
-// Integer when the value is a whole number that a double holds exactly,
-// Real (a double) for the other numbers; Other where the pass must ask
+// Integer for the integer kinds (exact, as SummaryNumber reads them), Real
+// (a double) for the other numbers; Other where the pass must ask
 // the cells one by one (nothing kept, a text, a boxed value, a build open).
 struct TdxCellNumber {
   enum TKind : std::uint8_t { Other, Null, Integer, Real };

@@ -47,6 +47,9 @@ void TCustomdxDBGrid::FilterChanged() {
   PassFilterToDataSet();
   // The status panel may come or go, the header buttons change their look.
   LayoutChanged();
+  // The record window has one row per record that fits: the panel took or
+  // gave back the room of some.
+  if (IsBufferMode() && LinkActive()) LayoutRecordWindow();
   Invalidate();
 }
 
@@ -61,7 +64,11 @@ void TCustomdxDBGrid::ResetFilter() {
 
 void TCustomdxDBGrid::Refilter() {
   if (FFilter) FFilter->CurrentCriteria();
+  const bool followed = NodeIsCurrentRecord(FocusedNode());
   FilterNodes(nullptr, true);
+  // A current record the filter hid may be shown again: the focus follows
+  // it there (looked for only when the focus is not on it already).
+  if (!followed || !NodeIsCurrentRecord(FocusedNode())) FocusNodeOfCurrentRecord();
 }
 
 void TCustomdxDBGrid::PassFilterToDataSet() {
@@ -405,13 +412,17 @@ void TCustomdxDBGrid::DropDownFilter(TdxDBTreeListColumn* column) {
   values.SetCaseInsensitive(filter.CaseInsensitive());
   values.SetMaxCount(filter.MaxDropDownCount());
   bool blanks = false;
+  // A blob's cell text names its type ("(MEMO)"), which is no value to
+  // filter by: the records of a blob column offer their blanks only.
+  const bool listsValues =
+      !IsLoadAllMode() || column->Field() == nullptr || !IsBlobFieldType(column->Field()->DataType());
   auto add = [&](const std::string& text, const Variant& value) {
     const std::string* s = value.StringPtr();
     if (value.IsNull() || value.IsEmpty() || (s != nullptr && s->empty())) {
       blanks = true;
       return;
     }
-    values.AddValue(text, value);
+    if (listsValues) values.AddValue(text, value);
   };
   if (IsLoadAllMode()) {
     const int index = column->Index();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "framework/core/base/exceptions.h"
 #include "framework/core/base/scope_exit.h"
@@ -315,6 +316,9 @@ void TCustomdxDBGrid::Reload() {
   }
   if (OnReloadGroupList) OnReloadGroupList(this);
   lock.Close();
+  // The rows are new: the focus goes to the current record's, as after any
+  // change of the dataset.
+  FocusNodeOfCurrentRecord();
 }
 
 bool TCustomdxDBGrid::SmartRefreshApplies() const {
@@ -339,16 +343,15 @@ void TCustomdxDBGrid::DataSetChanged() {
     }
   }
   const bool smart = SmartRefreshApplies() && KeyFieldObj() != nullptr && CanNavigate() && !IsBufferMode();
-  if (smart && !IsBusy() && !FLocatedJustNow) {
-    TdxTreeListNode* node = FindNodeByKey(KeyFieldObj()->Value());
-    if (node != nullptr) {
-      RefreshNode(node);
-      // The changed record may belong to another group now, and the totals
-      // changed with it.
-      RegroupNode(node);
-    }
-  }
-  FLocatedJustNow = false;
+  // A change the dataset did not announce (controls enabled again after
+  // work done without them) may have added or removed records: when the
+  // count of records says so, only a reload shows which.
+  const bool announced = std::exchange(FChangeAnnounced, false);
+  bool reload = !smart;
+  if (smart && !IsBusy())
+    reload = (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) || !SmartRefresh();
+  FLeavingKey = Variant();
+  FLeavingBookmark.clear();
   if (dataSet->State() != dsInsert) FInsertedNode = nullptr;
   if (IsBusy()) return;
   if (IsDataSetBusyInGrid(dataSet) && IsLoadAllMode()) {
@@ -371,8 +374,126 @@ void TCustomdxDBGrid::DataSetChanged() {
     return;
   }
   // A smart refresh spares the reload, not the following of the record.
-  if (!smart) RefreshKeepingView();
+  if (reload) RefreshKeepingView();
   if (!FMoving) FocusNodeOfCurrentRecord();
+}
+
+void TCustomdxDBGrid::LinkCheckBrowseMode() {
+  FChangeAnnounced = true;
+  FLeavingKey = Variant();
+  FLeavingBookmark.clear();
+  TDataSet* dataSet = DataSet();
+  if (!FOptionsDB.Contains(edgoSmartRefresh) || IsBusy() || KeyFieldObj() == nullptr || IsBufferMode() ||
+      dataSet == nullptr || !dataSet->Active() || dataSet->IsEmpty())
+    return;
+  if (dataSet->State() != dsBrowse && dataSet->State() != dsEdit) return;
+  FLeavingKey = KeyFieldObj()->Value();
+  FLeavingBookmark = dataSet->GetBookmark();
+}
+
+bool TCustomdxDBGrid::SmartRefresh() {
+  TDataSet* dataSet = DataSet();
+  TdxTreeListUpdateLock lock(*this);
+  bool removed = false;
+  // The record the dataset left was deleted: its bookmark names nothing now.
+  if (!FLeavingBookmark.empty() && !dataSet->BookmarkValid(FLeavingBookmark)) {
+    if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
+      FreeRecordNode(gone);
+      removed = true;
+    }
+  }
+  if (dataSet->State() == dsInsert) {
+    if (removed) RecalcSummaries();
+    lock.Close();
+    return true;
+  }
+  TdxTreeListNode* node = FindRecordNode(KeyFieldObj()->Value());
+  if (TdxDBGridNode* inserted = std::exchange(FInsertedNode, nullptr)) {
+    // The insert ended: the current record is the posted one, unless it is
+    // a record that has its own node (the insert was cancelled).
+    if (node != nullptr && node != inserted) {
+      FreeRecordNode(inserted);
+      removed = true;
+    } else {
+      node = inserted;
+    }
+  }
+  if (node == nullptr) {
+    // A record the grid has no row for (added without a notice the grid
+    // saw): the grid reloads.
+    lock.Close();
+    return false;
+  }
+  if (node->Parent() == nullptr && node->IsDetached()) {
+    // A record the filter hides: read again, it stays hidden or (passing
+    // now) the grid reloads to show it in its place.
+    LoadNodeFromRecord(*GridNode(node));
+    if (NodePassesFilter(node)) {
+      lock.Close();
+      return false;
+    }
+    if (removed) RecalcSummaries();
+    lock.Close();
+    return true;
+  }
+  PlaceChangedNode(node);
+  lock.Close();
+  return true;
+}
+
+TdxTreeListNode* TCustomdxDBGrid::FindRecordNode(const Variant& key) const {
+  if (TdxDBGridNode* node = FindNodeByKey(key)) return node;
+  if (key.IsNull() || key.IsEmpty()) return nullptr;
+  for (TdxTreeListNode* hidden : FHiddenNodes)
+    if (const TdxDBGridNode* node = GridNode(hidden); node != nullptr && CompareVariants(node->Key(), key) == 0)
+      return hidden;
+  return nullptr;
+}
+
+void TCustomdxDBGrid::FreeRecordNode(TdxTreeListNode* node) {
+  if (node == nullptr) return;
+  // Forgotten first, so that the tree list moves no focus (which would move
+  // the dataset) while the node goes.
+  if (FocusedNode() == node) SetFocusedNodeField(nullptr);
+  if (TopVisibleNode() == node) SetTopVisibleNode(nullptr);
+  TdxTreeListNode* parent = node->Parent();
+  node->Free();
+  while (parent != nullptr && parent->Count() == 0) {
+    TdxTreeListNode* up = parent->Parent();
+    if (FocusedNode() == parent) SetFocusedNodeField(nullptr);
+    if (TopVisibleNode() == parent) SetTopVisibleNode(nullptr);
+    parent->Free();
+    parent = up;
+  }
+}
+
+void TCustomdxDBGrid::PlaceChangedNode(TdxTreeListNode* node) {
+  RefreshNode(node);
+  if (IsFiltering() && !NodePassesFilter(node)) {
+    FilterNodes(node, false);
+    RecalcSummaries();
+    return;
+  }
+  // The changed record may belong to another group now, may stand
+  // elsewhere in the sort, and the totals changed with it.
+  if (HasGrouping()) {
+    RegroupNode(node);
+  } else {
+    SortNodes();
+    RecalcSummaries();
+  }
+}
+
+bool TCustomdxDBGrid::NodeIsCurrentRecord(const TdxTreeListNode* node) const {
+  TDataSet* dataSet = DataSet();
+  if (node == nullptr || dataSet == nullptr || !LinkActive() || dataSet->IsEmpty()) return false;
+  if (IsBufferMode()) return RowOfNode(node) == FDataLink->ActiveRecord();
+  const TdxDBGridNode* grid = GridNode(node);
+  if (grid == nullptr || node->Count() > 0) return false;
+  if (dataSet->State() == dsInsert) return node == FInsertedNode;
+  if (KeyFieldObj() != nullptr) return CompareVariants(KeyFieldObj()->Value(), grid->Key()) == 0;
+  if (!grid->Bookmark().empty()) return CompareBookmarks(dataSet->GetBookmark(), grid->Bookmark()) == 0;
+  return true;
 }
 
 void TCustomdxDBGrid::DataSetScrolled(int distance) {
@@ -417,11 +538,17 @@ void TCustomdxDBGrid::RecordChanged(TField* field) {
   }
   if ((dataSet->State() == dsInsert && FInsertedNode == nullptr) || dataSet->State() == dsSetKey) return;
   TdxTreeListNode* node = FocusedNode();
-  // The focus may stand on another record (a group row, or a record of a
-  // collapsed group the focus did not follow into): the changed record's
-  // own node is the one refreshed, never another record's.
-  if (KeyFieldObj() != nullptr && dataSet->State() != dsInsert && CanNavigate())
-    if (TdxTreeListNode* own = FindNodeByKey(KeyFieldObj()->Value())) node = own;
+  // The focus may stand on another record (a group row, a record of a
+  // collapsed group the focus did not follow into, a shown row while the
+  // dataset stands on a record the filter hides): the changed record's own
+  // node is the one refreshed, found by its key (or, its key being edited,
+  // by the key it had), never another record's.
+  if (dataSet->State() == dsInsert) {
+    node = FInsertedNode;
+  } else if (KeyFieldObj() != nullptr && CanNavigate()) {
+    node = FindNodeByKey(KeyFieldObj()->Value());
+    if (node == nullptr && dataSet->State() == dsEdit) node = FindNodeByKey(KeyFieldObj()->OldValue());
+  }
   if (node == nullptr) return;
   RefreshNode(node);
   if (dataSet->State() == dsInsert) {
@@ -503,6 +630,7 @@ void TCustomdxDBGrid::Notification(TComponent* component, TOperation operation) 
     }
   }
   ForgetField(field);
+  std::replace(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field, static_cast<TField*>(nullptr));
   if (lost && wasKey && !IsBufferMode() && LinkActive() && !DataSet()->ControlsDisabled())
     ActiveChanged(true);
 }

@@ -107,6 +107,11 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void DataSetChanged() override;
   void DataSetScrolled(int distance) override;
   void RecordChanged(TField* field) override;
+  // With smart refresh, the record the dataset is about to leave is noted
+  // (its key and bookmark): a delete is seen by its bookmark no longer
+  // being valid once the dataset tells of the change.
+  void LinkCheckBrowseMode() override;
+  bool NodeIsCurrentRecord(const TdxTreeListNode* node) const override;
   void RefreshNode(TdxTreeListNode*& node) override;
   void LinkFocusControl(TField*& field) override;
   bool LinkLayoutChanged() override;
@@ -117,6 +122,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // One node per record (load-all); in partial mode the window around the
   // current record.
   void LoadAll();
+  // The cells, and the numbers of the totals' fields that no column shows.
+  using TCustomdxDBTreeListControl::LoadNodeFromRecord;
+  void LoadNodeFromRecord(TdxDBTreeListControlNode& node) override;
   // After a dataset change: reload keeping the top row, the focus and the
   // selection.
   void RefreshKeepingView();
@@ -151,6 +159,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   std::string GetPreviewText(const TdxTreeListNode* node) const override;
   std::unique_ptr<TdxTreeListNode> CreateNode() override;
   void ColumnSorted(TdxTreeListColumn* column) override;
+  void ColumnUnsorted(TdxTreeListColumn* column) override;
   void BeforeColumnSort(TdxTreeListColumn* column) override;
   void EndUpdate() override;
   // Sorts the leaves by the sorted columns.
@@ -437,12 +446,41 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void AddGroupSummaries(const std::vector<std::vector<std::optional<long double>>>* loaded);
   void FinishSummaries(bool footers);
   int ColumnIndexOfField(const std::string& fieldName) const;
+  // The fields that footers, group rows or summary items total and that no
+  // column shows: each record node keeps their numbers, read with its cells,
+  // so that totals made again from the nodes have them (bound when the
+  // records are read, so that a regrouping finds them too).
+  void BindUnshownSummaryFields();
+  void KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const;
+  // The field's place among those fields; -1 when it is not one.
+  int UnshownSummaryField(const TField* field) const;
+  // Its number as the node keeps it; 0 when the node keeps none.
+  std::optional<long double> UnshownSummaryNumber(const TdxTreeListNode* leaf, int index) const;
 
   friend class TdxGridBusyScope;
   void ApplyTreeListOptions();
   void EndUpdateSort();
+  // A sort taken off: the records go back to the order they were read in,
+  // as a reload would give them.
+  void RestoreLoadOrder();
   bool SmartRefreshApplies() const;
+  // The smart refresh of a dataset change: a deleted record's node goes,
+  // a finished insert's node is kept (posted) or goes (cancelled), and the
+  // current record's node is read again and placed. False when the
+  // current record has no node: the grid reloads instead.
+  bool SmartRefresh();
+  // A record node in the tree or among the filtered-out ones, by key.
+  TdxTreeListNode* FindRecordNode(const Variant& key) const;
+  // A record node whose record left the dataset goes, with the group rows
+  // it leaves empty.
+  void FreeRecordNode(TdxTreeListNode* node);
+  // The current record's node read again, placed (filtered, regrouped,
+  // sorted) and the totals made again.
+  void PlaceChangedNode(TdxTreeListNode* node);
   void CreateInsertedNode();
+  // The grouping fields of the record being inserted take the values of
+  // the group rows above its node.
+  void TakeGroupValues(TdxTreeListNode* node);
   void FollowCurrentRecord();
   void ExtendPartialWindow();
   void ReadPartialRecord(TdxDBGridNode* node, int recordIndex);
@@ -505,6 +543,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
     // cell (from the nodes), whose number this one takes; -1 for none.
     int FieldTwin = -1;
     int SourceTwin = -1;
+    // Without a source column: the field's place among the fields no
+    // column shows (-1: none, the total counts 0s).
+    int Unshown = -1;
   };
   // The numbers of one record, per footer plan.
   std::vector<std::optional<long double>> FFooterNumbers;
@@ -512,6 +553,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool FFooterPlanReady = false;
   std::vector<TField*> FGroupSummaryFields;
   std::vector<TdxDBGridSummaryGroup*> FGroupSummaryGroups;
+  std::vector<TField*> FUnshownSummaryFields;
 
   bool FDefaultFields = false;
   std::string FKeyField;
@@ -524,13 +566,14 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
 
   bool FBusy = false;
   bool FLocatePending = false;
-  bool FLocatedJustNow = false;
   bool FFollowing = false;
   bool FRefreshing = false;
   bool FLayoutChanging = false;
   bool FMoving = false;
   bool FLoadingLayout = false;
+  bool FColumnFieldChanging = false;
   bool FSortPending = false;
+  bool FSortRemoved = false;
   int FRecordCount = 0;
   bool FPartialBOF = false;
   bool FPartialEOF = false;
@@ -543,6 +586,12 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   TdxTreeListNode* FNewTopNode = nullptr;
   TdxDBGridNode* FInsertedNode = nullptr;
   Variant FInsertedKey;
+  // The record the dataset was about to leave (smart refresh).
+  Variant FLeavingKey;
+  TBookmark FLeavingBookmark;
+  // The dataset told of a change (check-browse-mode) since the last
+  // dataset-changed notice.
+  bool FChangeAnnounced = false;
   TBookmark FAnchorBookmark;
   // Kept across a reload: bookmarks (sorted by the dataset) or keys.
   std::vector<TBookmark> FSavedSelection;

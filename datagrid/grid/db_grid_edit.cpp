@@ -117,6 +117,9 @@ void TCustomdxDBGrid::DeleteSelection() {
   int failed = 0;
   std::exception_ptr firstError;
   std::string firstMessage;
+  // The rows of the records deleted, which go with them: the dataset, its
+  // controls disabled, tells the grid only that something changed.
+  std::vector<TdxTreeListNode*> gone;
   {
     TDisableControlsScope controls(*dataSet);
     if (dataSet->State() == dsEdit || dataSet->State() == dsInsert) dataSet->Cancel();
@@ -137,7 +140,13 @@ void TCustomdxDBGrid::DeleteSelection() {
             dataSet->DatabaseError("Record not found");
         }
         const bool wasSaved = !saved.empty() && CompareBookmarks(saved, dataSet->GetBookmark()) == 0;
+        TdxTreeListNode* row = nullptr;
+        if (!IsBufferMode()) {
+          row = entry.Node;
+          if (row == nullptr && KeyFieldObj() != nullptr) row = FindRecordNode(KeyFieldObj()->Value());
+        }
         dataSet->Delete();
+        if (row != nullptr) gone.push_back(row);
         if (wasSaved) saved.clear();
       } catch (const Exception& error) {
         // With extended multi-select the loop goes on; what could not be
@@ -151,6 +160,13 @@ void TCustomdxDBGrid::DeleteSelection() {
       RemoveSelected(i);
     }
     ClearSelectedList();
+    if (!gone.empty()) {
+      TdxTreeListUpdateLock lock(*this);
+      for (TdxTreeListNode* row : gone) FreeRecordNode(row);
+      RecalcSummaries();
+      lock.Close();
+      FChangeAnnounced = true;
+    }
     if (!saved.empty() && dataSet->BookmarkValid(saved)) dataSet->GotoBookmark(saved);
   }
   if (failed == 1) std::rethrow_exception(firstError);
@@ -184,15 +200,13 @@ void TCustomdxDBGrid::DeleteNodeRecord(TdxDBGridNode* node) {
 }
 
 bool TCustomdxDBGrid::CanEditorModify() {
-  // A program may move the dataset onto a record the filter hides; the
-  // focus then stays on a shown row, and the editor, which writes into the
-  // current record, would change a record the user does not see.
-  if (IsFiltering() && !DataSetEditing() && KeyFieldObj() != nullptr) {
-    const TdxDBGridNode* focused = GridNode(FocusedNode());
-    if (focused != nullptr && focused->Count() == 0 &&
-        CompareVariants(KeyFieldObj()->Value(), focused->Key()) != 0)
-      MoveDataSetToNode(FocusedNode());
-  }
+  // A program may move the dataset onto a record the filter hides, or one
+  // in a collapsed group; the focus then stays on a shown row, and the
+  // editor, which writes into the current record, would change a record
+  // the user does not see. The dataset goes to the row's record first; a
+  // row whose record it cannot reach is not edited (the base refuses it).
+  if (!IsBufferMode() && !DataSetEditing() && FocusedNode() != nullptr && !NodeIsCurrentRecord(FocusedNode()))
+    MoveDataSetToNode(FocusedNode());
   return TCustomdxDBTreeListControl::CanEditorModify();
 }
 
@@ -233,8 +247,47 @@ void TCustomdxDBGrid::CreateInsertedNode() {
   LoadNodeFromRecord(*node);
   FInsertedNode = node;
   FInsertedKey = node->Key();
-  const TRestoreOnExit<bool> following(FFollowing, true);
-  SetFocusedNodeAndColumn(node, FocusedColumnIndex(), true);
+  {
+    const TRestoreOnExit<bool> following(FFollowing, true);
+    SetFocusedNodeAndColumn(node, FocusedColumnIndex(), true);
+  }
+  TakeGroupValues(node);
+}
+
+void TCustomdxDBGrid::TakeGroupValues(TdxTreeListNode* node) {
+  TDataSet* dataSet = DataSet();
+  // A field a deeper level wrote keeps that value: grouped by a lookup and
+  // by its key field, the key field's own group row is the more precise
+  // (the lookup's row of "no title" holds records of several keys).
+  std::vector<TField*> written;
+  const auto taken = [&](TField* field) { return std::find(written.begin(), written.end(), field) != written.end(); };
+  for (TdxTreeListNode* group = node->Parent(); group != nullptr; group = group->Parent()) {
+    const int level = group->Level();
+    if (level >= GroupColumnCount()) continue;
+    const TdxDBTreeListColumn* column = GroupColumns(level);
+    TField* field = column->Field();
+    const TdxDBGridNode* row = GridNode(group);
+    if (field == nullptr || row == nullptr) continue;
+    // A value a field refuses leaves it as it is: the record then joins
+    // the group of what it holds once posted.
+    try {
+      if (field->IsLookupField()) {
+        // The lookup's own value comes from its key fields.
+        const TdxDBNodeValue cell = row->ValueRecord(column->Index());
+        if ((cell.Flags & TdxDBNodeValue::HasLookupKey) == 0) continue;
+        const std::vector<TField*> keys = dataSet->GetFieldList(field->KeyFields());
+        bool modifiable = true;
+        for (TField* key : keys) modifiable = modifiable && key->CanModify() && !taken(key);
+        if (!modifiable) continue;
+        written.insert(written.end(), keys.begin(), keys.end());
+        dataSet->SetFieldValues(field->KeyFields(), cell.LookupKey);
+      } else if (field->CanModify() && !taken(field)) {
+        written.push_back(field);
+        field->SetValue(row->GroupValue());
+      }
+    } catch (const Exception&) {
+    }
+  }
 }
 
 // --- Keys -------------------------------------------------------------------------------------------

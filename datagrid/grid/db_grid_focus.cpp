@@ -28,7 +28,7 @@ TdxDBGridNode* TCustomdxDBGrid::FindNodeByKey(const Variant& key) const {
 
 void TCustomdxDBGrid::FocusNodeOfCurrentRecord() {
   TDataSet* dataSet = DataSet();
-  if (!LinkActive() || !dataSet->Active() || IsBusy()) return;
+  if (!LinkActive() || !dataSet->Active() || IsBusy() || dataSet->IsEmpty()) return;
   TdxTreeListNode* node = nullptr;
   if (IsPartialMode()) {
     const TBookmark current = dataSet->GetBookmark();
@@ -72,9 +72,10 @@ bool TCustomdxDBGrid::MoveDataSetToNode(TdxTreeListNode* node) {
     return true;
   }
   if (UsesLocate() && KeyFieldObj() != nullptr) {
-    const bool found = dataSet->Locate(KeyFieldObj()->FieldName(), target->Key(), {});
-    FLocatedJustNow = found;
-    return found;
+    // The locate's own notice comes while the grid is busy (or, from an
+    // edit, after the post it made, which is refreshed): no mark is left
+    // for the next notice, which may be a delete of the record reached.
+    return dataSet->Locate(KeyFieldObj()->FieldName(), target->Key(), {});
   }
   const TRestoreOnExit<bool> moving(FMoving, true);
   if (dataSet->State() == dsInsert && target != LastVisibleNode()) {

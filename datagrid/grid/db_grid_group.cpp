@@ -131,11 +131,23 @@ void TCustomdxDBGrid::ClearGrouping() {
 }
 
 void TCustomdxDBGrid::ColumnFieldChanged(TdxDBTreeListColumn* column) {
-  if (column == nullptr || FLoadingLayout || column->GroupIndex() < 0) return;
-  const TDataSet* dataSet = DataSet();
-  const bool lost = column->FieldName().empty() || IsBlobColumn(column) ||
-                    (dataSet != nullptr && LinkActive() && dataSet->FindField(column->FieldName()) == nullptr);
-  if (lost) ChangeGroupIndex(column, -1);
+  if (column == nullptr || FLoadingLayout || FColumnFieldChanging) return;
+  TRestoreOnExit<bool> changing(FColumnFieldChanging);
+  FColumnFieldChanging = true;
+  // The loaded records hold no cells of the new field (and the group rows
+  // of a grouping column stand for the old one's values): the bracket's end
+  // reloads, or refreshes the view, reading the records again.
+  BeginGrouping();
+  try {
+    const TDataSet* dataSet = DataSet();
+    const bool lost = column->FieldName().empty() || IsBlobColumn(column) ||
+                      (dataSet != nullptr && LinkActive() && dataSet->FindField(column->FieldName()) == nullptr);
+    if (column->GroupIndex() >= 0 && lost) ChangeGroupIndex(column, -1);
+  } catch (...) {
+    LeaveGrouping();
+    throw;
+  }
+  EndGrouping();
 }
 
 void TCustomdxDBGrid::BeginGrouping() {
@@ -157,10 +169,12 @@ void TCustomdxDBGrid::EndGrouping() {
     changed = !AnsiSameText(FSavedGroupNames[i], FGroupColumns[i]->Name());
   FSavedGroupNames.clear();
   if (FGroupingBufferMode) FGroupingChanged = false;
-  if (changed)
+  if (changed) {
     Reload();
-  else if (LinkActive() && !IsLoading())
+  } else if (LinkActive() && !IsLoading()) {
     RefreshKeepingView();
+    FocusNodeOfCurrentRecord();
+  }
 }
 
 void TCustomdxDBGrid::RestoreGrouping() {

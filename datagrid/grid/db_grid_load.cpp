@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "datagrid/grid/db_grid.h"
 #include "datagrid/filter/filter_pass_scope.h"
@@ -18,6 +20,8 @@
 
 void TCustomdxDBGrid::LoadAll() {
   if (IsLoading()) return;
+  // Bound again below when the records are read for totals.
+  FUnshownSummaryFields.clear();
   TDataSet* dataSet = DataSet();
   if (IsPartialMode()) {
     SetKeyFieldObj(LinkActive() && !FKeyField.empty() ? dataSet->FindField(FKeyField) : nullptr);
@@ -36,6 +40,7 @@ void TCustomdxDBGrid::LoadAll() {
   ResolvePreviewField(FPreviewFieldName);
   BindGroupSummaries();
   BindFooterSummaries();
+  BindUnshownSummaryFields();
   if (FTopLevel < 0) {
     FTopKey = Variant::Null();
     FTopLevel = 0;
@@ -76,9 +81,13 @@ void TCustomdxDBGrid::LoadAll() {
   while (!dataSet->Eof()) {
     auto* node = static_cast<TdxDBGridNode*>(AddNode());
     LoadNodeFromRecord(*node, columns);
+    KeepUnshownSummaryNumbers(*node);
     node->SetRecordIndex(counter);
     DoRefreshNodeData(node);
     if (filtering && !FilterNodes(node, false)) {
+      // The values read are found by record index: a hidden record keeps
+      // its place, empty.
+      if (summaryValues > 0) groupValues.emplace_back();
       dataSet->Next();
       ++counter;
       continue;
@@ -130,6 +139,11 @@ void TCustomdxDBGrid::LoadAll() {
   if (grouping && FOptionsBehavior.Contains(edgoCollapsedReload)) MoveIntoCollapsedGroup();
   RestoreTopRow();
   lock.Close();
+}
+
+void TCustomdxDBGrid::LoadNodeFromRecord(TdxDBTreeListControlNode& node) {
+  TCustomdxDBTreeListControl::LoadNodeFromRecord(node);
+  KeepUnshownSummaryNumbers(node);
 }
 
 void TCustomdxDBGrid::MoveIntoCollapsedGroup() {
@@ -255,6 +269,14 @@ void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
   }
 }
 
+void TCustomdxDBGrid::ColumnUnsorted(TdxTreeListColumn* column) {
+  TCustomdxDBTreeListControl::ColumnUnsorted(column);
+  if (IsLoading()) return;
+  FSortRemoved = true;
+  FSortPending = true;
+  if (!IsUpdateLocked()) EndUpdateSort();
+}
+
 void TCustomdxDBGrid::ColumnSorted(TdxTreeListColumn* column) {
   TCustomdxDBTreeListControl::ColumnSorted(column);
   // The sort runs once, when the lock the column's writer holds ends.
@@ -270,9 +292,33 @@ void TCustomdxDBGrid::EndUpdate() {
 void TCustomdxDBGrid::EndUpdateSort() {
   if (!FSortPending) return;
   FSortPending = false;
+  const bool removed = std::exchange(FSortRemoved, false);
   if (!IsLoadAllMode()) return;
+  if (removed) RestoreLoadOrder();
   SortNodes();
   Invalidate();
+}
+
+void TCustomdxDBGrid::RestoreLoadOrder() {
+  const auto byRecord = [](const TdxTreeListNode* a, const TdxTreeListNode* b) {
+    return static_cast<const TdxDBGridNode*>(a)->RecordIndex() < static_cast<const TdxDBGridNode*>(b)->RecordIndex();
+  };
+  std::vector<TdxTreeListNode*> records;
+  const auto reorder = [&](TdxTreeListNode* parent) {
+    records.clear();
+    const int count = parent != nullptr ? parent->Count() : Count();
+    for (int i = 0; i < count; ++i) records.push_back(parent != nullptr ? parent->Items(i) : Items(i));
+    if (std::is_sorted(records.begin(), records.end(), byRecord)) return;
+    std::stable_sort(records.begin(), records.end(), byRecord);
+    ReorderSiblings(parent, records);
+  };
+  if (GroupColumnCount() == 0) {
+    reorder(nullptr);
+    return;
+  }
+  const int deepest = GroupColumnCount() - 1;
+  for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Level() == deepest && node->Count() > 0) reorder(node);
 }
 
 void TCustomdxDBGrid::ColumnSortClick(TdxTreeListColumn* column, bool clearSorting) {
@@ -286,10 +332,10 @@ void TCustomdxDBGrid::ColumnSortClick(TdxTreeListColumn* column, bool clearSorti
 }
 
 void TCustomdxDBGrid::SortNodes(int level, int columnIndex, bool descending) {
-  if (!IsLoadAllMode()) {
-    TCustomdxDBTreeListControl::SortNodes(level, columnIndex, descending);
-    return;
-  }
+  // The record window's rows are the link's buffer and the partial
+  // window's a run of records, both in the dataset's order, which the rows'
+  // positions stand for: only loaded records are sorted.
+  if (!IsLoadAllMode()) return;
   FSortPending = true;
   if (!IsUpdateLocked()) EndUpdateSort();
 }
@@ -343,6 +389,13 @@ Variant TCustomdxDBGrid::GetSortValue(const TdxTreeListNode* node, int columnInd
     return group->GroupValue();
   }
   if (column != nullptr && column->FieldVariantType() == 256) {
+    // A Null is no text, whatever its cell shows (a memo's names its type):
+    // it sorts before the texts.
+    const auto* dbNode = static_cast<const TdxDBTreeListControlNode*>(node);
+    if (std::string_view shown; !dbNode->PlainText(columnIndex, shown)) {
+      if (const std::optional<Variant> held = dbNode->HeldValue(columnIndex); held && held->IsNull())
+        return Variant::Null();
+    }
     std::string text = GetCellText(node, columnIndex);
     if (OptionOn(tloCaseInsensitive)) text = AnsiUpperCase(text);
     return Variant(std::move(text));

@@ -132,6 +132,55 @@ void TCustomdxDBGrid::RenameSummaryColumn(const std::string& oldName, const std:
   }
 }
 
+void TCustomdxDBGrid::BindUnshownSummaryFields() {
+  FUnshownSummaryFields.clear();
+  TDataSet* dataSet = LinkActive() ? DataSet() : nullptr;
+  if (dataSet == nullptr) return;
+  // Every field a total may read, whether it totals now or only once its
+  // column groups: a regrouping does not read the records again.
+  const auto consider = [&](const std::string& name) {
+    if (name.empty() || ColumnIndexOfField(name) >= 0) return;
+    TField* field = dataSet->FindField(name);
+    if (field == nullptr ||
+        std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) != FUnshownSummaryFields.end())
+      return;
+    FUnshownSummaryFields.push_back(field);
+    WatchField(field);
+  };
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (const TdxDBTreeListColumn* column = DBColumn(i)) {
+      consider(column->SummaryFooterField());
+      consider(column->SummaryField());
+    }
+  for (int g = 0; g < FSummaryGroups->Count(); ++g) {
+    const TdxDBGridSummaryItems& items = FSummaryGroups->Items(g)->SummaryItems();
+    for (int i = 0; i < items.Count(); ++i) consider(items.Items(i)->SummaryField());
+  }
+}
+
+void TCustomdxDBGrid::KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const {
+  if (FUnshownSummaryFields.empty()) return;
+  auto* leaf = dynamic_cast<TdxDBGridNode*>(&node);
+  if (leaf == nullptr) return;
+  std::vector<std::optional<long double>> numbers(FUnshownSummaryFields.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    if (const TField* field = FUnshownSummaryFields[i]) numbers[i] = SummaryNumber(field->Value());
+  leaf->SetSummaryFieldNumbers(std::move(numbers));
+}
+
+int TCustomdxDBGrid::UnshownSummaryField(const TField* field) const {
+  if (field == nullptr) return -1;
+  const auto it = std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field);
+  return it == FUnshownSummaryFields.end() ? -1 : static_cast<int>(it - FUnshownSummaryFields.begin());
+}
+
+std::optional<long double> TCustomdxDBGrid::UnshownSummaryNumber(const TdxTreeListNode* leaf, int index) const {
+  const TdxDBGridNode* node = GridNode(leaf);
+  const std::optional<long double>* number =
+      node != nullptr && index >= 0 ? node->SummaryFieldNumber(static_cast<std::size_t>(index)) : nullptr;
+  return number != nullptr ? *number : std::optional<long double>(0.0L);
+}
+
 // --- Accumulating -------------------------------------------------------------------------------
 
 void TCustomdxDBGrid::AddFooterSummaries(TdxTreeListNode* leaf, bool loading) {
@@ -155,6 +204,8 @@ void TCustomdxDBGrid::AddFooterSummaries(TdxTreeListNode* leaf, bool loading) {
       } else if (plan.Source >= 0) {
         if (node == nullptr || !node->HeldSummaryNumber(plan.Source, value))
           value = SummaryNumber(GetNodeValue(leaf, plan.Source));
+      } else if (plan.Unshown >= 0) {
+        value = UnshownSummaryNumber(leaf, plan.Unshown);
       }
     }
     if (!value) continue;
@@ -174,6 +225,7 @@ void TCustomdxDBGrid::PrepareFooterPlan() {
     const std::string& name =
         column->SummaryFooterField().empty() ? column->FieldName() : column->SummaryFooterField();
     TFooterPlan plan{column, static_cast<int>(i), ColumnIndexOfField(name)};
+    if (plan.Source < 0) plan.Unshown = UnshownSummaryField(FFooterFields[i]);
     // Counts read nothing, so they lend no number; a handler may change
     // the number it is given, but only its own total's copy.
     for (std::size_t p = 0; p < FFooterPlan.size(); ++p) {
@@ -201,6 +253,14 @@ void TCustomdxDBGrid::FoldFooterTotals(const std::vector<TdxTreeListNode*>* leav
   for (const TFooterPlan& plan : FFooterPlan) {
     const TdxSummaryType type = plan.Column->SummaryFooterType();
     TdxSummaryAccumulator& total = FFooterTotals[static_cast<std::size_t>(plan.Index)];
+    if (type != cstCount && plan.Source < 0 && plan.Unshown >= 0) {
+      // A field no column shows: the numbers its records kept.
+      TdxSummaryFold fold;
+      for (std::size_t i = 0; i < count; ++i)
+        if (const std::optional<long double> value = UnshownSummaryNumber(leaf(i), plan.Unshown)) fold.Add(*value);
+      fold.Finish(total, type);
+      continue;
+    }
     if (type == cstCount || plan.Source < 0) {
       // Every record counts with 0: the steps of count records at once.
       if (count == 0) continue;
@@ -272,7 +332,8 @@ std::vector<std::optional<long double>> TCustomdxDBGrid::GroupSummaryValues(TdxT
   const auto read = [&](TField* field, const std::string& name) -> std::optional<long double> {
     if (loading) return field != nullptr ? SummaryNumber(field->Value()) : std::optional<long double>(0.0L);
     const int index = ColumnIndexOfField(field != nullptr ? field->FieldName() : name);
-    return index >= 0 ? SummaryNumber(GetNodeValue(leaf, index)) : std::optional<long double>(0.0L);
+    if (index >= 0) return SummaryNumber(GetNodeValue(leaf, index));
+    return UnshownSummaryNumber(leaf, UnshownSummaryField(field));
   };
   for (std::size_t k = 0; k < levels.size(); ++k) {
     const TSummaryLevel& level = levels[k];
@@ -315,7 +376,7 @@ void TCustomdxDBGrid::AddGroupSummaries(const std::vector<std::vector<std::optio
     const auto index = static_cast<std::size_t>(leaf->RecordIndex());
     std::vector<std::optional<long double>> computed;
     const std::vector<std::optional<long double>>* values = nullptr;
-    if (loaded != nullptr && index < loaded->size()) {
+    if (loaded != nullptr && index < loaded->size() && !(*loaded)[index].empty()) {
       values = &(*loaded)[index];
     } else {
       computed = GroupSummaryValues(node, false, levels, valueCount);

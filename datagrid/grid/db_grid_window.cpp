@@ -99,7 +99,10 @@ TBookmark TCustomdxDBGrid::NodeBookmark(const TdxTreeListNode* node) const {
   if (IsBufferMode()) return WithRow(node, [&] { return DataSet()->GetBookmark(); });
   if (const TdxDBGridNode* gridNode = GridNode(node); gridNode != nullptr && !gridNode->Bookmark().empty())
     return gridNode->Bookmark();
-  if (node == FocusedNode()) return DataSet()->GetBookmark();
+  // The focused row's record is the current one, unless the dataset was
+  // moved onto a record the filter hides (the row would then be selected,
+  // and deleted, as that record).
+  if (node == FocusedNode() && NodeIsCurrentRecord(node)) return DataSet()->GetBookmark();
   // Another row's record: visit it and come back, unseen by the controls
   // and without the grid reloading when they are told.
   TDataSet* dataSet = DataSet();

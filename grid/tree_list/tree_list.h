@@ -265,7 +265,7 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   virtual void BeforeColumnSort(TdxTreeListColumn* column) {}
   virtual void ColumnSorted(TdxTreeListColumn* column);
   // A column that is no longer sorted leaves the list.
-  void ColumnUnsorted(TdxTreeListColumn* column);
+  virtual void ColumnUnsorted(TdxTreeListColumn* column);
   // A column (nil: all of them) or the bands changed: re-measure (once,
   // when the update lock ends).
   virtual void ColumnsChanged(TdxTreeListColumn* column);

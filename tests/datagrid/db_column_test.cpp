@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "datagrid/filter/filter_drop_down.h"
+#include "datagrid/filter/grid_filter.h"
+
 #include "framework/gui/graphics/canvas.h"
 #include "tests/datagrid/grid_fixture.h"
 #include "tests/framework_gui/gui_test_support.h"
@@ -51,8 +60,257 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"Float", ftFloat, 0, Variant(2.5), 5, true, taRightJustify},
                       FieldCase{"Boolean", ftBoolean, 0, Variant(true), 256, true, taLeftJustify},
                       FieldCase{"String", ftString, 20, Variant("text"), 256, false, taLeftJustify},
-                      FieldCase{"NullString", ftString, 20, Variant::Null(), 256, true, taLeftJustify}),
+                      FieldCase{"NullString", ftString, 20, Variant::Null(), 256, true, taLeftJustify},
+                      FieldCase{"Largeint", ftLargeint, 0, Variant(std::int64_t{1} << 62), 20, true,
+                                taRightJustify},
+                      // A memo's text names its type; a Null one keeps its Null.
+                      FieldCase{"Memo", ftMemo, 0, Variant("notes"), 256, false, taLeftJustify},
+                      FieldCase{"NullMemo", ftMemo, 0, Variant::Null(), 256, true, taLeftJustify}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Every kind of field through what the grid does with its values: the
+// order of a header sort and of the group rows, "(Blanks)" and
+// "(NonBlanks)", the drop-down's values and a "greater than" condition
+// given as a value and as the text a user types. Numbers, dates and 64-bit
+// integers order as values (9 before 10, extremes apart), texts by their
+// text; a Null is blank whatever its text says (a memo's "(Memo)"), and a
+// value shown as an empty text is not.
+struct TypeCase {
+  const char* Name;
+  TFieldType Type;
+  int Size;
+  std::vector<Variant> Values;  // record n's VALUE is Values[n - 1]
+  // The records in ascending order, in runs of equal keys (any order
+  // within a run).
+  std::vector<std::vector<int>> Sorted;
+  // The group rows in order with their records; none when the column may
+  // not group.
+  std::vector<std::vector<int>> Groups;
+  std::vector<int> Blanks;
+  // The records whose texts the drop-down lists as values, in its order.
+  std::vector<int> Listed;
+  // Bounds of VALUE > bound, with the records that pass.
+  std::vector<std::pair<Variant, std::vector<int>>> Greater;
+  // Before the load: a handler or a format that shows record EmptyShown's
+  // value as an empty text.
+  std::function<void(TField&)> Prepare = nullptr;
+  int EmptyShown = 0;
+};
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.Name; }
+
+class FieldTypes : public GridTest, public ::testing::WithParamInterface<TypeCase> {
+ protected:
+  std::vector<int> ShownIds() const {
+    std::vector<int> ids;
+    for (int i = 0; i < Grid->Count(); ++i) ids.push_back(NodeId(Grid->Items(i)));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+};
+
+TEST_P(FieldTypes, SortGroupBlanksDropDownAndConditionsFollowTheValues) {
+  const TypeCase& c = GetParam();
+  Data->FieldDefs().Add("VALUE", c.Type, c.Size, false);
+  Data->Open();
+  const int count = static_cast<int>(c.Values.size());
+  for (int id = 1; id <= count; ++id)
+    Data->AppendRecord({Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
+  TField* field = Data->FieldByName("VALUE");
+  if (c.Prepare) c.Prepare(*field);
+  std::vector<std::string> texts;
+  for (int id = 1; id <= count; ++id) {
+    Data->SetRecNo(id);
+    texts.push_back(field->DisplayText());
+  }
+  Data->First();
+  if (c.EmptyShown > 0) {
+    ASSERT_EQ(texts[static_cast<std::size_t>(c.EmptyShown - 1)], "");
+  }
+  MakeGrid(DirectoryOptions());
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoHeaderButtonClicking);
+  Grid->SetOptionsBehavior(behavior);
+  auto* column = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+  column->SetFieldName("VALUE");
+  for (int i = 0; i < Grid->ColumnCount(); ++i) Grid->Columns(i)->SetWidth(100);
+  Grid->Reload();
+  ASSERT_EQ(Grid->Count(), count);
+
+  column->SetSorted(csUp);
+  std::vector<int> order;
+  for (int i = 0; i < Grid->Count(); ++i) order.push_back(NodeId(Grid->Items(i)));
+  std::vector<std::vector<int>> runs;
+  std::size_t at = 0;
+  for (const std::vector<int>& run : c.Sorted) {
+    std::vector<int> got(order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())),
+                         order.begin() + static_cast<std::ptrdiff_t>(std::min(at + run.size(), order.size())));
+    std::sort(got.begin(), got.end());
+    runs.push_back(got);
+    at += run.size();
+  }
+  EXPECT_EQ(runs, c.Sorted) << "sorted " << ::testing::PrintToString(order);
+
+  TdxDBGridFilter& filter = Grid->Filter();
+  filter.ApplyBlanks(column, false);
+  EXPECT_EQ(ShownIds(), c.Blanks) << "(Blanks)";
+  filter.ApplyBlanks(column, true);
+  std::vector<int> nonBlanks;
+  for (int id = 1; id <= count; ++id)
+    if (std::find(c.Blanks.begin(), c.Blanks.end(), id) == c.Blanks.end()) nonBlanks.push_back(id);
+  EXPECT_EQ(ShownIds(), nonBlanks) << "(NonBlanks)";
+  filter.ClearAll();
+
+  Grid->DropDownFilter(column);
+  ASSERT_TRUE(Grid->FilterDropDownOpen());
+  std::vector<std::string> items;
+  for (int i = 0; i < Grid->FilterDropDown()->Count(); ++i) items.push_back(Grid->FilterDropDown()->Items().Strings(i));
+  Grid->FilterDropDown()->CloseUp(false);
+  std::vector<std::string> want{"(All)", "(Custom...)"};
+  if (!c.Blanks.empty()) want.insert(want.end(), {"(Blanks)", "(NonBlanks)"});
+  for (const int id : c.Listed) want.push_back(texts[static_cast<std::size_t>(id - 1)]);
+  EXPECT_EQ(items, want) << "the drop-down";
+
+  for (const auto& [bound, passing] : c.Greater) {
+    for (const Variant& value : {bound, Variant(VarToStr(bound))}) {
+      SCOPED_TRACE("VALUE > " + VarToStr(value) + (value.StringPtr() != nullptr ? " as text" : ""));
+      filter.Criteria().AddColumnItem(nullptr, column, false, VarToStr(value), value, ocGreater);
+      Grid->FilterChanged();
+      EXPECT_EQ(ShownIds(), passing);
+      filter.ClearAll();
+    }
+  }
+  ASSERT_EQ(Grid->Count(), count);
+
+  column->SetGroupIndex(0);
+  if (c.Groups.empty()) {
+    EXPECT_EQ(column->GroupIndex(), -1) << "a blob does not group";
+    return;
+  }
+  ASSERT_EQ(Grid->Count(), static_cast<int>(c.Groups.size()));
+  for (int g = 0; g < Grid->Count(); ++g) {
+    SCOPED_TRACE("group " + std::to_string(g));
+    const auto* group = static_cast<const TdxDBGridNode*>(Grid->Items(g));
+    std::vector<int> ids;
+    for (int i = 0; i < group->Count(); ++i) ids.push_back(NodeId(group->Items(i)));
+    std::sort(ids.begin(), ids.end());
+    const std::vector<int>& records = c.Groups[static_cast<std::size_t>(g)];
+    EXPECT_EQ(ids, records);
+    // An empty text groups with the Nulls.
+    Variant value = c.Values[static_cast<std::size_t>(records.front() - 1)];
+    if (value.StringPtr() != nullptr && value.StringPtr()->empty()) value = Variant::Null();
+    EXPECT_TRUE(group->GroupValue().IsNull() ? value.IsNull() : !value.IsNull() && group->GroupValue() == value)
+        << VarToStr(group->GroupValue());
+  }
+}
+
+const Variant N = Variant::Null();
+Variant Money(std::int64_t scaled) { return Variant(TCurrency{scaled}); }
+Variant Day(double serial) { return Variant::FromDate(serial); }
+const std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
+const std::int64_t Min64 = std::numeric_limits<std::int64_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FieldTypes,
+    ::testing::Values(
+        TypeCase{"Boolean", ftBoolean, 0, {Variant(true), N, Variant(false), Variant(true)},
+                 {{2}, {3}, {1, 4}}, {{2}, {3}, {1, 4}}, {2}, {3, 1}, {{Variant(false), {1, 4}}}},
+        TypeCase{"Smallint", ftSmallint, 0,
+                 {Variant(std::int16_t{9}), Variant(std::int16_t{10}), Variant(std::int16_t{100}),
+                  Variant(std::int16_t{2}), Variant(std::int16_t{-5}), Variant(std::int16_t{30}), N},
+                 {{7}, {5}, {4}, {1}, {2}, {6}, {3}}, {{7}, {5}, {4}, {1}, {2}, {6}, {3}}, {7},
+                 {5, 4, 1, 2, 6, 3}, {{Variant(5), {1, 2, 3, 6}}}},
+        TypeCase{"Word", ftWord, 0, {Variant(9), Variant(10), Variant(100), Variant(2), Variant(0), Variant(65535), N},
+                 {{7}, {5}, {4}, {1}, {2}, {3}, {6}}, {{7}, {5}, {4}, {1}, {2}, {3}, {6}}, {7},
+                 {5, 4, 1, 2, 3, 6}, {{Variant(5), {1, 2, 3, 6}}}},
+        TypeCase{"Integer", ftInteger, 0,
+                 {Variant(9), Variant(10), Variant(100), Variant(2), Variant(-5), Variant(30), N,
+                  Variant(std::numeric_limits<int>::max()), Variant(std::numeric_limits<int>::min())},
+                 {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {8}}, {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {8}}, {7},
+                 {9, 5, 4, 1, 2, 6, 3, 8}, {{Variant(5), {1, 2, 3, 6, 8}}}},
+        TypeCase{"Largeint", ftLargeint, 0,
+                 {Variant(std::int64_t{9}), Variant(std::int64_t{10}), Variant(std::int64_t{100}),
+                  Variant(std::int64_t{2}), Variant(std::int64_t{-5}), Variant(std::int64_t{30}), N,
+                  Variant(Max64), Variant(Min64), Variant(Max64 - 1)},
+                 {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {10}, {8}},
+                 {{7}, {9}, {5}, {4}, {1}, {2}, {6}, {3}, {10}, {8}}, {7}, {9, 5, 4, 1, 2, 6, 3, 10, 8},
+                 {{Variant(std::int64_t{5}), {1, 2, 3, 6, 8, 10}}, {Variant(Max64 - 1), {8}},
+                  {Variant(Min64), {1, 2, 3, 4, 5, 6, 8, 10}}}},
+        TypeCase{"AutoInc", ftAutoInc, 0, {Variant(9), Variant(10), Variant(100), Variant(2), Variant(-5), N},
+                 {{6}, {5}, {4}, {1}, {2}, {3}}, {{6}, {5}, {4}, {1}, {2}, {3}}, {6}, {5, 4, 1, 2, 3},
+                 {{Variant(5), {1, 2, 3}}}},
+        TypeCase{"Float", ftFloat, 0,
+                 {Variant(2.5), Variant(-1.0), Variant(10.0), Variant(9.75), N, Variant(1e300), Variant(-0.5)},
+                 {{5}, {2}, {7}, {1}, {4}, {3}, {6}}, {{5}, {2}, {7}, {1}, {4}, {3}, {6}}, {5},
+                 {2, 7, 1, 4, 3, 6}, {{Variant(2.5), {3, 4, 6}}, {Variant(-1.0), {1, 3, 4, 6, 7}}}},
+        TypeCase{"Currency", ftCurrency, 0, {Money(123400), Money(-50000), Money(1000000), Money(99900), N},
+                 {{5}, {2}, {4}, {1}, {3}}, {{5}, {2}, {4}, {1}, {3}}, {5}, {2, 4, 1, 3},
+                 {{Money(100000), {1, 3}}}},
+        TypeCase{"BCD", ftBCD, 4, {Money(123400), Money(-50000), Money(1000000), Money(99900), N},
+                 {{5}, {2}, {4}, {1}, {3}}, {{5}, {2}, {4}, {1}, {3}}, {5}, {2, 4, 1, 3},
+                 {{Money(100000), {1, 3}}}},
+        TypeCase{"Date", ftDate, 0, {Day(45000), Day(44000), N, Day(45500), Day(700)},
+                 {{3}, {5}, {2}, {1}, {4}}, {{3}, {5}, {2}, {1}, {4}}, {3}, {5, 2, 1, 4},
+                 {{Day(44500), {1, 4}}}},
+        TypeCase{"Time", ftTime, 0, {Day(0.25), Day(0.75), N, Day(0.5)}, {{3}, {1}, {4}, {2}},
+                 {{3}, {1}, {4}, {2}}, {3}, {1, 4, 2}, {{Day(0.375), {2, 4}}}},
+        TypeCase{"DateTime", ftDateTime, 0, {Day(45000.5), Day(45000.25), N, Day(44999.75)},
+                 {{3}, {4}, {2}, {1}}, {{3}, {4}, {2}, {1}}, {3}, {4, 2, 1}, {{Day(45000.375), {1}}}},
+        TypeCase{"String", ftString, 10, {Variant("b"), Variant(""), N, Variant("a10"), Variant("a9"), Variant("c")},
+                 {{2, 3}, {4}, {5}, {1}, {6}}, {{2, 3}, {4}, {5}, {1}, {6}}, {2, 3}, {4, 5, 1, 6},
+                 {{Variant("a9"), {1, 6}}}},
+        TypeCase{"FixedChar", ftFixedChar, 3, {Variant("b"), N, Variant("a10"), Variant("a9"), Variant("c")},
+                 {{2}, {3}, {4}, {1}, {5}}, {{2}, {3}, {4}, {1}, {5}}, {2}, {3, 4, 1, 5},
+                 {{Variant("a9"), {1, 5}}}},
+        TypeCase{"Memo", ftMemo, 0, {Variant("notes"), N, Variant("more"), N}, {{2, 4}, {1, 3}}, {}, {2, 4}, {}, {}},
+        TypeCase{"Blob", ftBlob, 0, {N, Variant(std::string("\x01\x02", 2)), N}, {{1, 3}, {2}}, {}, {1, 3}, {}, {}},
+        // Shown as an empty text, a value is still no blank.
+        TypeCase{"IntegerShownEmpty", ftInteger, 0, {Variant(0), Variant(5), N, Variant(-3)}, {{3}, {4}, {1}, {2}},
+                 {{3}, {4}, {1}, {2}}, {3}, {4, 1, 2}, {{Variant(-1), {1, 2}}},
+                 [](TField& field) {
+                   field.OnGetText = [](TField* sender, std::string& text, bool) {
+                     text = sender->AsInteger() == 0 ? std::string() : sender->AsString();
+                   };
+                 },
+                 1},
+        TypeCase{"StringShownEmpty", ftString, 10, {Variant("x"), Variant("hidden"), N, Variant("a")},
+                 {{2, 3}, {4}, {1}}, {{3}, {4}, {2}, {1}}, {3}, {4, 2, 1}, {{Variant("b"), {1, 2}}},
+                 [](TField& field) {
+                   field.OnGetText = [](TField* sender, std::string& text, bool) {
+                     text = sender->AsString() == "hidden" ? std::string() : sender->AsString();
+                   };
+                 },
+                 2},
+        TypeCase{"FloatFormattedEmpty", ftFloat, 0, {Variant(0.0), Variant(2.0), N, Variant(-1.0)},
+                 {{3}, {4}, {1}, {2}}, {{3}, {4}, {1}, {2}}, {3}, {4, 1, 2}, {{Variant(0.5), {2}}},
+                 [](TField& field) { static_cast<TFloatField&>(field).SetDisplayFormat("#"); }, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Totals of a 64-bit integer column are exact at its extremes, loaded and
+// made again from the nodes: no value goes through a double.
+TEST_F(GridTest, SixtyFourBitTotalsStayExactLoadedAndRecomputed) {
+  Data->FieldDefs().Add("VALUE", ftLargeint, 0, false);
+  Data->Open();
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const std::vector<Variant> values{Variant(max - 2), Variant(std::int64_t{1}), Variant::Null(), Variant(std::int64_t{1})};
+  for (int id = 1; id <= 4; ++id) Data->AppendRecord({Variant(id), Variant("R"), Variant(id), values[static_cast<std::size_t>(id - 1)]});
+  Data->First();
+  MakeGrid(DirectoryOptions());
+  const TdxSummaryType types[] = {cstSum, cstMin, cstMax};
+  for (const TdxSummaryType type : types) {
+    auto* column = Grid->CreateColumn<TdxDBGridColumn>(Form.get());
+    column->SetFieldName("VALUE");
+    column->SetSummaryFooterType(type);
+  }
+  const long double want[] = {static_cast<long double>(max), 1.0L, static_cast<long double>(max - 2)};
+  for (const bool recomputed : {false, true}) {
+    SCOPED_TRACE(recomputed ? "recomputed" : "loaded");
+    if (recomputed)
+      Grid->RecalcSummaries();
+    else
+      Grid->Reload();
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(Grid->FooterSummaryValue(3 + t), want[t]) << t;
+  }
+}
 
 // A column bound to another field keeps values as the new field's kind
 // asks, not as the field it was loaded from before; a text handler given

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "datagrid/filter/grid_filter.h"
 #include "datagrid/grid/db_grid.h"
 #include "framework/core/system/screen_cursor.h"
 #include "framework/core/text/format_settings.h"
@@ -178,6 +181,32 @@ INSTANTIATE_TEST_SUITE_P(
                         if (g.Columns(i) != &c) g.Columns(i)->SetVisible(false);
                     }}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A column bound to a field after the records are loaded shows that
+// field's values at once, and groups by them, also when grouping regroups
+// the loaded records; a grouping column bound to another field regroups by
+// the new one.
+TEST_F(GroupTest, AColumnBoundAfterTheLoadShowsAndGroupsByItsNewField) {
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  options.Include(edgoSmartReload);
+  Make(options);
+  auto* added = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+  added->SetName("colAdded");
+  added->SetFieldName("HOUSE");
+  ASSERT_EQ(Grid->Count(), 6);
+  for (int i = 0; i < Grid->Count(); ++i) {
+    const TdxTreeListNode* node = Grid->Items(i);
+    EXPECT_EQ(Grid->GetCellText(node, added->Index()), Grid->GetCellText(node, Col("HOUSE")->Index())) << NodeId(node);
+  }
+  added->SetGroupIndex(0);
+  EXPECT_EQ(Tree(), "1[2 3 4 5] 2[1 6]");
+  added->SetFieldName("STREET");
+  EXPECT_EQ(added->GroupIndex(), 0);
+  EXPECT_EQ(Tree(), "-[3] Lenina[2 5] Mira[1 4 6]");
+  added->SetFieldName("NOTHING");
+  EXPECT_EQ(added->GroupIndex(), -1) << "a field the dataset lacks leaves the grouping";
+  EXPECT_EQ(Tree(), "1 2 3 4 5 6");
+}
 
 TEST_F(GroupTest, SmartRefreshMovesAChangedRecordToItsNewGroupAndTotalsAgain) {
   TdxDBGridOptionsDB options = DirectoryOptions();
@@ -761,6 +790,129 @@ INSTANTIATE_TEST_SUITE_P(Edges, ManyRecordsTotalTest,
                          [](const auto& info) {
                            return std::to_string(info.param.Records) +
                                   (info.param.Grouped ? "Grouped" : "Flat");
+                         });
+
+// Totals of a field that no column shows take its value from each record
+// when they are made again from the nodes, as the load took it: after
+// RecalcSummaries, a smart-refresh edit, a filter and a regrouping, for the
+// footer, a group row's own total and a summary item alike. With a column
+// showing the field the totals are the same.
+struct UnshownFieldCase {
+  TdxSummaryType Type;
+  bool Shown;
+};
+
+class UnshownFieldTotalTest : public GridTest, public ::testing::WithParamInterface<UnshownFieldCase> {
+ protected:
+  // Each group row's (own total, item total) and the footer, against the
+  // dataset's records that pass `shown`.
+  void ExpectTotals(const char* when, const std::function<bool(int id)>& shown) {
+    SCOPED_TRACE(when);
+    const TdxSummaryType type = GetParam().Type;
+    std::map<int, TdxSummaryAccumulator> groups;
+    std::map<int, int> groupRecords;
+    TdxSummaryAccumulator footer;
+    int records = 0;
+    {
+      TDisableControlsScope controls(*Data);
+      const TBookmark at = Data->GetBookmark();
+      for (Data->First(); !Data->Eof(); Data->Next()) {
+        if (!shown(CurrentId())) continue;
+        const int g = Data->FieldByName("G")->AsInteger();
+        ++records;
+        ++groupRecords[g];
+        groups[g];
+        if (const TField* amount = Data->FieldByName("AMOUNT"); !amount->IsNull()) {
+          AccumulateSummary(footer, type, amount->AsFloat());
+          AccumulateSummary(groups[g], type, amount->AsFloat());
+        }
+      }
+      Data->GotoBookmark(at);
+    }
+    EXPECT_EQ(Grid->FooterSummaryValue(0), FinishSummary(footer, type, records)) << "footer";
+    ASSERT_EQ(Grid->Count(), static_cast<int>(groups.size()));
+    int i = 0;
+    for (const auto& [g, total] : groups) {
+      SCOPED_TRACE("G = " + std::to_string(g));
+      auto* group = static_cast<TdxDBGridNode*>(Grid->Items(i++));
+      EXPECT_EQ(group->GroupValue(), Variant(g));
+      const long double want = FinishSummary(total, type, groupRecords[g]);
+      EXPECT_EQ(group->SummaryValue(), want) << "own total";
+      ASSERT_EQ(group->SummaryList().size(), 1u);
+      EXPECT_EQ(group->SummaryList()[0].Value, want) << "item";
+    }
+  }
+};
+
+TEST_P(UnshownFieldTotalTest, TotalsReadTheFieldFromEachRecord) {
+  const UnshownFieldCase& c = GetParam();
+  Data->FieldDefs().Add("G", ftInteger, 0, false);
+  Data->FieldDefs().Add("AMOUNT", ftFloat, 0, false);
+  Data->Open();
+  for (int id = 1; id <= 10; ++id)
+    Data->AppendRecord({Variant(id), Variant("Resident"), Variant(id), Variant(id % 2),
+                        id == 7 ? Variant::Null() : Variant(id * 2.25 - 6)});
+  Data->First();
+  const TdxDBGridOptionsDB options{edgoCanNavigation, edgoLoadAllRecords, edgoUseBookmarks, edgoSmartRefresh};
+  MakeGrid(options);
+  auto* g = Grid->CreateColumn<TdxDBGridColumn>(Form.get());
+  g->SetFieldName("G");
+  if (c.Shown) Grid->CreateColumn<TdxDBGridColumn>(Form.get())->SetFieldName("AMOUNT");
+  Grid->DBColumn(0)->SetSummaryFooterField("AMOUNT");
+  Grid->DBColumn(0)->SetSummaryFooterType(c.Type);
+  TdxDBGridSummaryGroup* summaries = Grid->SummaryGroups().Add();
+  TdxDBGridSummaryItem* item = summaries->SummaryItems().Add();
+  item->SetSummaryField("AMOUNT");
+  item->SetSummaryType(c.Type);
+  g->SetSummaryGroupName(summaries->Name());
+  g->SetSummaryType(c.Type);
+  g->SetSummaryField("AMOUNT");
+  Grid->SetShowSummaryFooter(true);
+  // Grouping reads the records again.
+  g->SetGroupIndex(0);
+  ASSERT_EQ(Grid->GroupColumnCount(), 1);
+  int reloads = 0;
+  Grid->OnClearNodeData = [&](TObject*) { ++reloads; };
+  const auto all = [](int) { return true; };
+  ExpectTotals("grouped", all);
+  Grid->RecalcSummaries(true);
+  ExpectTotals("recomputed", all);
+
+  // An edit the smart refresh takes without reading the records again,
+  // moving the record to the other group.
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  Data->Edit();
+  Data->FieldByName("AMOUNT")->SetAsFloat(100.5);
+  Data->FieldByName("G")->SetAsInteger(1);
+  Data->Post();
+  EXPECT_EQ(reloads, 0);
+  ExpectTotals("after an edit", all);
+
+  Grid->Filter().Criteria().AddColumnItem(nullptr, Grid->DBColumn(2), false, "", Variant(8), ocLess);
+  Grid->FilterChanged();
+  ExpectTotals("filtered", [](int id) { return id < 8; });
+  Grid->Filter().ClearAll();
+  ExpectTotals("filter cleared", all);
+
+  // Regrouped from the loaded nodes.
+  TdxDBGridOptionsDB smartReload = options;
+  smartReload.Include(edgoSmartReload);
+  Grid->SetOptionsDB(smartReload);
+  g->SetGroupIndex(-1);
+  reloads = 0;
+  g->SetGroupIndex(0);
+  EXPECT_EQ(reloads, 0);
+  ExpectTotals("regrouped", all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, UnshownFieldTotalTest,
+                         ::testing::Values(UnshownFieldCase{cstSum, false}, UnshownFieldCase{cstMin, false},
+                                           UnshownFieldCase{cstMax, false}, UnshownFieldCase{cstCount, false},
+                                           UnshownFieldCase{cstAvg, false}, UnshownFieldCase{cstSum, true},
+                                           UnshownFieldCase{cstAvg, true}, UnshownFieldCase{cstMin, true}),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(info.param.Type)) +
+                                  (info.param.Shown ? "Shown" : "Unshown");
                          });
 
 TEST_F(GroupTest, EmptyDatasetCountsZeroAndAveragesZero) {

@@ -138,6 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     {Variant(Big), Variant(Big + 1), Variant(-Big - 1), Variant(3),
                                      Variant((std::int64_t{1} << 60) + 1)}},
                       BatchFoldCase{"SumPastSixtyFourBits", PastSixtyFourBits(2100)},
+                      BatchFoldCase{"SixtyFourBitExtremes",
+                                    {Variant(std::numeric_limits<std::int64_t>::max() - 1), Variant(1),
+                                     Variant(std::numeric_limits<std::int64_t>::min()), Variant(-1),
+                                     Variant(std::numeric_limits<std::int64_t>::max())}},
                       BatchFoldCase{"NegativeZeros", {Variant(-0.0), Variant(-0.0)}},
                       BatchFoldCase{"NegativeZeroThenWholeZero", {Variant(-0.0), Variant(0), Variant(-0.0)}},
                       BatchFoldCase{"NaNs", {Variant(2), Variant(NaN), Variant(1)}},
@@ -147,6 +151,27 @@ INSTANTIATE_TEST_SUITE_P(
                                      Variant(4), Variant("abc")}},
                       BatchFoldCase{"NoNumbers", {Variant::Null(), Variant("abc")}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Every integer reads as itself, 64-bit ones beyond what a double holds
+// too: the extended totals hold them exactly.
+TEST(Summary, IntegersReadAsThemselves) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  for (const std::int64_t value : {max, max - 1, std::numeric_limits<std::int64_t>::min() + 1, (std::int64_t{1} << 53) + 1}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(SummaryNumber(Variant(value)), static_cast<long double>(value));
+    TdxNodeCells cells;
+    const Variant kept(value);
+    cells.SetValue(0, &kept);
+    std::optional<long double> number;
+    ASSERT_TRUE(cells.SummaryNumber(0, number));
+    EXPECT_EQ(number, static_cast<long double>(value));
+    const TdxNodeCells* one = &cells;
+    TdxCellNumber read;
+    TdxNodeCells::SummaryNumbers(&one, 1, 1, 0, &read);
+    ASSERT_EQ(read.Kind, TdxCellNumber::Integer);
+    EXPECT_EQ(read.Whole, value);
+  }
+}
 
 TEST(Summary, AnAverageOfNothingIsZero) {
   EXPECT_EQ(FinishSummary(TdxSummaryAccumulator{}, cstAvg, 5), 0);
