@@ -1137,7 +1137,8 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   int MeasureTextHeight(const TFont& font) const;
   void PlaceBands(TdxTreeListLayoutInfo& layout) const;
   void PlaceHeaders(TdxTreeListLayoutInfo& layout) const;
-  std::vector<TdxWidthItem> RowWidthItems(int visibleBandIndex, int rowIndex, const std::vector<int>& columns) const;
+  std::vector<TdxWidthItem> RowWidthItems(int visibleBandIndex, int rowIndex,
+                                          const std::vector<int>& columns) const;
   void PlaceRows(TdxTreeListLayoutInfo& layout) const;
   void ImagesChanged(TObject* sender);
   void PaintCellContent(TCanvas& canvas, const TdxCellPaintInfo& cell, bool throughEditor);

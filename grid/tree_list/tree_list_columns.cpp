@@ -240,7 +240,8 @@ void TCustomdxTreeList::BandsChanged() {
 
 TdxHeaderGeometry TCustomdxTreeList::BuildHeaderGeometry() const {
   std::vector<bool> bandVisible(static_cast<std::size_t>(FBands->Count()));
-  for (int i = 0; i < FBands->Count(); ++i) bandVisible[static_cast<std::size_t>(i)] = FBands->Items(i)->Visible();
+  for (int i = 0; i < FBands->Count(); ++i)
+    bandVisible[static_cast<std::size_t>(i)] = FBands->Items(i)->Visible();
   std::vector<TdxHeaderGeometry::TColumn> columns;
   columns.reserve(FColumns.size());
   for (const TdxTreeListColumn* column : FColumns)
@@ -259,6 +260,11 @@ void TCustomdxTreeList::RebuildHeaderCache() const {
 // say so (a band leaves its collection after its destructor has run): a
 // geometry built for other counts is built again.
 const TdxHeaderGeometry& TCustomdxTreeList::HeaderGeometry() const {
+  // While the bands go with the tree list there is no geometry to build.
+  if (!FBands) {
+    FHeaderCache.Drop();
+    return FHeaderCache;
+  }
   if (!FHeaderCache.Built() || FHeaderCache.BandCount() != FBands->Count() ||
       FHeaderCache.ColumnCount() != ColumnCount())
     RebuildHeaderCache();

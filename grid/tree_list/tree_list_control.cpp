@@ -291,7 +291,8 @@ void TCustomdxTreeListControl::NormaliseColumnRows(int rows) {
   // layout of thousands of bands or columns normalises in linear time).
   std::vector<int> start(static_cast<std::size_t>(bands) + 1, 0);
   for (int i = 0; i < ColumnCount(); ++i)
-    if (const int band = Columns(i)->BandIndex(); band >= 0 && band < bands) ++start[static_cast<std::size_t>(band) + 1];
+    if (const int band = Columns(i)->BandIndex(); band >= 0 && band < bands)
+      ++start[static_cast<std::size_t>(band) + 1];
   for (std::size_t band = 0; band < static_cast<std::size_t>(bands); ++band) start[band + 1] += start[band];
   std::vector<TdxTreeListColumn*> byBand(static_cast<std::size_t>(start.back()));
   {
@@ -319,7 +320,8 @@ void TCustomdxTreeListControl::NormaliseColumnRows(int rows) {
       usedRows.erase(std::unique(usedRows.begin(), usedRows.end()), usedRows.end());
       for (TdxTreeListColumn* column : visible) {
         const int row = column->RowIndex();
-        const int closed = static_cast<int>(std::lower_bound(usedRows.begin(), usedRows.end(), row) - usedRows.begin());
+        const int closed =
+            static_cast<int>(std::lower_bound(usedRows.begin(), usedRows.end(), row) - usedRows.begin());
         if (closed != row) column->PlaceInRow(closed);
       }
     }

@@ -25,11 +25,13 @@ void TdxHeaderGeometry::Build(const std::vector<bool>& bandVisible, const std::v
   int rowsAtMost = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const TColumn& column = columns[i];
-    if (!column.Visible || column.BandIndex < 0 || column.BandIndex >= bandCount || column.RowIndex < 0) continue;
+    if (!column.Visible || column.BandIndex < 0 || column.BandIndex >= bandCount || column.RowIndex < 0)
+      continue;
     const int band = FVisibleBandOf[static_cast<std::size_t>(column.BandIndex)];
     if (band < 0) continue;
     std::vector<std::vector<int>>& rows = FRows[static_cast<std::size_t>(band)];
-    if (static_cast<int>(rows.size()) <= column.RowIndex) rows.resize(static_cast<std::size_t>(column.RowIndex) + 1);
+    if (static_cast<int>(rows.size()) <= column.RowIndex)
+      rows.resize(static_cast<std::size_t>(column.RowIndex) + 1);
     std::vector<int>& row = rows[static_cast<std::size_t>(column.RowIndex)];
     FPlaces[i] = {band, column.RowIndex, static_cast<int>(row.size())};
     row.push_back(static_cast<int>(i));
@@ -48,7 +50,8 @@ void TdxHeaderGeometry::Build(const std::vector<bool>& bandVisible, const std::v
 void TdxHeaderGeometry::Drop() { *this = TdxHeaderGeometry{}; }
 
 int TdxHeaderGeometry::BandIndex(int visibleBand) const {
-  return visibleBand >= 0 && visibleBand < VisibleBandCount() ? FBands[static_cast<std::size_t>(visibleBand)] : -1;
+  return visibleBand >= 0 && visibleBand < VisibleBandCount() ? FBands[static_cast<std::size_t>(visibleBand)]
+                                                              : -1;
 }
 
 int TdxHeaderGeometry::VisibleBandIndex(int bandIndex) const {
@@ -70,8 +73,9 @@ const std::vector<int>& TdxHeaderGeometry::RowColumns(int visibleBand, int row) 
 
 int TdxHeaderGeometry::Column(int visibleBand, int row, int position) const {
   const std::vector<int>& columns = RowColumns(visibleBand, row);
-  return position >= 0 && position < static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(position)]
-                                                                       : -1;
+  return position >= 0 && position < static_cast<int>(columns.size())
+             ? columns[static_cast<std::size_t>(position)]
+             : -1;
 }
 
 TdxHeaderColumnPlace TdxHeaderGeometry::Place(int absoluteIndex) const {

@@ -57,7 +57,9 @@ class TdxHeaderGeometry {
   int RowCount(int visibleBand) const;
   // The row's columns left to right; empty outside the band's rows.
   const std::vector<int>& RowColumns(int visibleBand, int row) const;
-  int ColumnCount(int visibleBand, int row) const { return static_cast<int>(RowColumns(visibleBand, row).size()); }
+  int ColumnCount(int visibleBand, int row) const {
+    return static_cast<int>(RowColumns(visibleBand, row).size());
+  }
   // -1 outside the row.
   int Column(int visibleBand, int row, int position) const;
   TdxHeaderColumnPlace Place(int absoluteIndex) const;
@@ -71,8 +73,8 @@ class TdxHeaderGeometry {
 
  private:
   bool FBuilt = false;
-  std::vector<int> FBands;          // visible index -> collection index
-  std::vector<int> FVisibleBandOf;  // collection index -> visible index
+  std::vector<int> FBands;                           // visible index -> collection index
+  std::vector<int> FVisibleBandOf;                   // collection index -> visible index
   std::vector<std::vector<std::vector<int>>> FRows;  // visible band -> row -> columns
   std::vector<TdxHeaderColumnPlace> FPlaces;         // by absolute index
   std::vector<int> FVisibleColumns;

@@ -50,7 +50,9 @@ void TCustomdxTreeList::RecalcMetrics() {
   TdxTreeListMetrics m;
   const bool standard = FLookAndFeel == lfStandard;
   const int rows = FHeaderPanelRowCount;
-  const auto times = [](int height, int count) { return BoundedExtent(static_cast<long long>(height) * count); };
+  const auto times = [](int height, int count) {
+    return BoundedExtent(static_cast<long long>(height) * count);
+  };
   m.BandRowCount = std::max(1, BandRowCount());
   m.HeaderLineCount = std::max(1, GetHeaderLineCount());
   m.BandTextHeight = MeasureTextHeight(FBandFont);
@@ -203,7 +205,8 @@ TdxHeaderWidths TCustomdxTreeList::MeasureHeaderWidths() const {
       const int columns = GetHeaderColumnCount(k, row);
       std::vector<TdxWidthItem>& items = rows[static_cast<std::size_t>(row)];
       items.reserve(static_cast<std::size_t>(std::max(columns, 0)));
-      for (int p = 0; p < columns; ++p) items.push_back(GetColumnWidthItem(GetHeaderAbsoluteIndex(k, row, p)));
+      for (int p = 0; p < columns; ++p)
+        items.push_back(GetColumnWidthItem(GetHeaderAbsoluteIndex(k, row, p)));
     }
     TdxWidthItem band = GetBandWidthItem(k);
     const int minimum = BandMinWidth(band, rows);
@@ -226,7 +229,8 @@ TdxHeaderWidths TCustomdxTreeList::MeasureHeaderWidths() const {
 
 void TCustomdxTreeList::RebuildWidthCache() const {
   if (FMeasuringWidths)
-    RaiseInvalidTreeListOperation("Tree list: the column widths were asked for while they were being measured");
+    RaiseInvalidTreeListOperation(
+        "Tree list: the column widths were asked for while they were being measured");
   FMeasuringWidths = true;
   struct TReset {
     bool& Flag;
@@ -278,7 +282,8 @@ int TCustomdxTreeList::GetColumnWidth(int absoluteIndex) const {
   if (band >= static_cast<int>(widths.RowWidths.size()) ||
       row >= static_cast<int>(widths.RowWidths[static_cast<std::size_t>(band)].size()))
     return GetColumnWidthItem(absoluteIndex).Width;
-  const std::vector<int>& rowWidths = widths.RowWidths[static_cast<std::size_t>(band)][static_cast<std::size_t>(row)];
+  const std::vector<int>& rowWidths =
+      widths.RowWidths[static_cast<std::size_t>(band)][static_cast<std::size_t>(row)];
   if (position >= static_cast<int>(rowWidths.size())) return GetColumnWidthItem(absoluteIndex).Width;
   int width = rowWidths[static_cast<std::size_t>(position)];
   if (band == 0 && position == 0) width += widths.GroupIndent;
@@ -456,8 +461,8 @@ std::vector<TdxWidthItem> TCustomdxTreeList::RowWidthItems(int visibleBandIndex,
   const TdxHeaderWidths& widths = HeaderWidths();
   const auto band = static_cast<std::size_t>(visibleBandIndex);
   const auto row = static_cast<std::size_t>(rowIndex);
-  if (visibleBandIndex >= 0 && band < widths.RowItems.size() && rowIndex >= 0 && row < widths.RowItems[band].size() &&
-      widths.RowItems[band][row].size() == columns.size())
+  if (visibleBandIndex >= 0 && band < widths.RowItems.size() && rowIndex >= 0 &&
+      row < widths.RowItems[band].size() && widths.RowItems[band][row].size() == columns.size())
     return widths.RowItems[band][row];
   std::vector<TdxWidthItem> items;
   items.reserve(columns.size());
@@ -491,7 +496,8 @@ void TCustomdxTreeList::PlaceHeaders(TdxTreeListLayoutInfo& layout) const {
       // drop.
       const int count = GetHeaderColumnCount(k, row);
       std::vector<int> columns(static_cast<std::size_t>(std::max(count, 0)));
-      for (int p = 0; p < count; ++p) columns[static_cast<std::size_t>(p)] = GetHeaderAbsoluteIndex(k, row, p);
+      for (int p = 0; p < count; ++p)
+        columns[static_cast<std::size_t>(p)] = GetHeaderAbsoluteIndex(k, row, p);
       const std::vector<int> widths = ShareHeaderRowWidths(RowWidthItems(k, row, columns), shared);
       int x = band.Rect.Left;
       const int top = band.Rect.Bottom + BoundedExtent(static_cast<long long>(lineHeight) * row);

@@ -15,8 +15,8 @@ bool Share(long long a, long long b, long long c, long long& result) {
   if (c == 0) return false;
   const __int128 product = static_cast<__int128>(a) * b;
   const bool negative = (product < 0) != (c < 0);
-  const unsigned __int128 p = product < 0 ? -static_cast<unsigned __int128>(product)
-                                          : static_cast<unsigned __int128>(product);
+  const unsigned __int128 p =
+      product < 0 ? -static_cast<unsigned __int128>(product) : static_cast<unsigned __int128>(product);
   const unsigned __int128 d =
       c < 0 ? -static_cast<unsigned __int128>(static_cast<__int128>(c)) : static_cast<unsigned __int128>(c);
   unsigned __int128 q = p / d;
@@ -115,7 +115,8 @@ class TShortfallTree {
   TNode Join(const TNode& left, const TNode& right) const {
     TNode node;
     node.LargestRatio = left.LargestRatio;
-    if (right.LargestRatio >= 0 && (node.LargestRatio < 0 || RatioAbove(right.LargestRatio, node.LargestRatio)))
+    if (right.LargestRatio >= 0 &&
+        (node.LargestRatio < 0 || RatioAbove(right.LargestRatio, node.LargestRatio)))
       node.LargestRatio = right.LargestRatio;
     node.WidestWithoutMinimum = left.WidestWithoutMinimum;
     if (right.WidestWithoutMinimum >= 0 &&

@@ -29,11 +29,11 @@ namespace {
 
 class TCacheGrid : public TCustomdxTreeListControl {
  public:
-  using TCustomdxTreeListControl::TCustomdxTreeListControl;
   using TCustomdxTreeList::GetBandHeaderRowCount;
   using TCustomdxTreeList::GetHeaderAbsoluteIndex;
   using TCustomdxTreeList::GetHeaderColumnCount;
   using TCustomdxTreeList::GetVisibleBandCount;
+  using TCustomdxTreeListControl::TCustomdxTreeListControl;
 
   // How often the layout asks for a column's width item and for the column
   // at a header place.
@@ -65,7 +65,7 @@ struct THeader {
   std::vector<int> BandWidths;
   std::vector<int> BandMinWidths;
   int Total = 0;
-  std::map<int, int> ColumnWidths;                  // shown column -> its sizing width
+  std::map<int, int> ColumnWidths;  // shown column -> its sizing width
   std::vector<std::vector<std::vector<TdxWidthItem>>> Items;
 };
 
@@ -82,10 +82,12 @@ THeader HeaderAsGiven(const TCacheGrid& grid) {
   for (int i = 0; i < grid.ColumnCount(); ++i) {
     const TdxTreeListColumn* column = grid.Columns(i);
     const int band = column->BandIndex();
-    if (!column->Visible() || band < 0 || band >= bands.Count() || visibleOf[static_cast<std::size_t>(band)] < 0)
+    if (!column->Visible() || band < 0 || band >= bands.Count() ||
+        visibleOf[static_cast<std::size_t>(band)] < 0)
       continue;
     auto& rows = h.Rows[static_cast<std::size_t>(visibleOf[static_cast<std::size_t>(band)])];
-    if (static_cast<int>(rows.size()) <= column->RowIndex()) rows.resize(static_cast<std::size_t>(column->RowIndex() + 1));
+    if (static_cast<int>(rows.size()) <= column->RowIndex())
+      rows.resize(static_cast<std::size_t>(column->RowIndex() + 1));
     rows[static_cast<std::size_t>(column->RowIndex())].push_back(i);
   }
   std::size_t rowsAtMost = 0;
@@ -127,7 +129,8 @@ THeader HeaderAsGiven(const TCacheGrid& grid) {
   for (std::size_t k = 0; k < h.Bands.size(); ++k)
     for (std::size_t row = 0; row < h.Rows[k].size(); ++row)
       for (std::size_t p = 0; p < h.Rows[k][row].size(); ++p)
-        h.ColumnWidths[h.Rows[k][row][p]] = ColumnWidthAsWritten(h.Items[k][row], static_cast<int>(p), h.BandWidths[k]);
+        h.ColumnWidths[h.Rows[k][row][p]] =
+            ColumnWidthAsWritten(h.Items[k][row], static_cast<int>(p), h.BandWidths[k]);
   return h;
 }
 
@@ -160,7 +163,8 @@ void ExpectHeaderAsGiven(const TCacheGrid& grid) {
   }
   for (int i = 0; i < grid.ColumnCount(); ++i) {
     const auto shown = h.ColumnWidths.find(i);
-    EXPECT_EQ(grid.GetColumnWidth(i), shown != h.ColumnWidths.end() ? shown->second : grid.Columns(i)->Width())
+    EXPECT_EQ(grid.GetColumnWidth(i),
+              shown != h.ColumnWidths.end() ? shown->second : grid.Columns(i)->Width())
         << "column " << i;
   }
   // The header cells of the layout: each where the rows put it, as wide as
@@ -177,7 +181,8 @@ void ExpectHeaderAsGiven(const TCacheGrid& grid) {
     if (!cell.LastInRow) {
       const std::vector<int> shares =
           SharedAsWritten(h.Items[k][static_cast<std::size_t>(cell.RowIndex)], band->Rect.Width());
-      EXPECT_EQ(cell.Rect.Width(), shares[static_cast<std::size_t>(cell.ColIndex)]) << "cell of " << cell.AbsoluteIndex;
+      EXPECT_EQ(cell.Rect.Width(), shares[static_cast<std::size_t>(cell.ColIndex)])
+          << "cell of " << cell.AbsoluteIndex;
     }
   }
   grid.CheckInvariants();
@@ -254,7 +259,8 @@ TdxTreeListBand& Band(HeaderCacheTest& t, int i) { return *t.Grid->Bands().Items
 void AutoWidth(HeaderCacheTest& t) { t.Grid->SetOptions(t.Grid->Options() | (1u << tloAutoWidth)); }
 
 const THeaderChange HeaderChanges[] = {
-    {"ColumnAdded", nullptr, [](auto& t) { t.Grid->template CreateColumn<TdxTreeListColumn>()->SetBandIndex(1); }},
+    {"ColumnAdded", nullptr,
+     [](auto& t) { t.Grid->template CreateColumn<TdxTreeListColumn>()->SetBandIndex(1); }},
     {"ColumnAddedToARow", nullptr,
      [](auto& t) {
        TdxTreeListColumn* column = t.Grid->template CreateColumn<TdxTreeListColumn>();
@@ -306,7 +312,8 @@ const THeaderChange HeaderChanges[] = {
      [](auto& t) { t.Grid->SetOptionsEx(t.Grid->OptionsEx() | (1u << tloBandHeaderWidth)); }},
     {"ColumnSizingOff", nullptr,
      [](auto& t) { t.Grid->SetOptions(t.Grid->Options() & ~(1u << tloColumnSizing)); }},
-    {"BandPanelHidden", [](auto& t) { t.Grid->SetOptionsEx(t.Grid->OptionsEx() | (1u << tloBandHeaderWidth)); },
+    {"BandPanelHidden",
+     [](auto& t) { t.Grid->SetOptionsEx(t.Grid->OptionsEx() | (1u << tloBandHeaderWidth)); },
      [](auto& t) { t.Grid->SetShowBands(false); }},
     {"ClientResized", AutoWidth, [](auto& t) { t.Grid->SetBounds(0, 0, 430, 300); }},
     {"RowsAddedUntilTheScrollBarShows", AutoWidth,
@@ -487,6 +494,7 @@ TEST_F(HeaderCacheTest, HeaderQuestionsGrowWithTheColumnsNotTheirSquare) {
     for (int r = 0; r < 20; ++r) Grid->SetCellText(Grid->AddNode(), 0, "row");
     lock.Close();
   }
+  Grid->SetFocus();
   Grid->SetFocusedNodeAndColumn(Grid->FirstNode(), N / 2, true);
   Application->ProcessMessages();
 
@@ -508,7 +516,8 @@ TEST_F(HeaderCacheTest, HeaderQuestionsGrowWithTheColumnsNotTheirSquare) {
   MousePressAt(*Grid, edge);
   MouseMoveTo(*Grid, Point(edge.X + 15, edge.Y));
   MouseMoveTo(*Grid, Point(edge.X + 30, edge.Y));
-  EXPECT_LE(count([&] { MouseReleaseAt(*Grid, Point(edge.X + 30, edge.Y)); }), PerColumn * N) << "sizing drop";
+  EXPECT_LE(count([&] { MouseReleaseAt(*Grid, Point(edge.X + 30, edge.Y)); }), PerColumn * N)
+      << "sizing drop";
   EXPECT_EQ(Grid->GetColumnWidth(sized), 90);
 
   EXPECT_LE(count([&] {

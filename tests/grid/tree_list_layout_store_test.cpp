@@ -472,8 +472,8 @@ TEST_P(OddValueTest, StoredValueIsReadOrKeepsTheCurrentOne) {
 // A control whose picture and row heights the tests ask for.
 class TSumGrid : public TCustomdxTreeListControl {
  public:
-  using TCustomdxTreeListControl::TCustomdxTreeListControl;
   using TCustomdxTreeList::PaintTo;
+  using TCustomdxTreeListControl::TCustomdxTreeListControl;
 };
 
 struct StoredSizes {
@@ -494,7 +494,8 @@ constexpr int Many = 2200;
 constexpr const char* Widest = "1000000";
 
 void ManyColumns(TSumGrid& grid, int band = 0) {
-  for (int i = 0; i < Many; ++i) grid.CreateColumn<TdxTreeListColumn>(&grid)->SetBandIndex(band < 0 ? i : band);
+  for (int i = 0; i < Many; ++i)
+    grid.CreateColumn<TdxTreeListColumn>(&grid)->SetBandIndex(band < 0 ? i : band);
 }
 void ManyBands(TSumGrid& grid) {
   TCollection::TUpdateLock lock(grid.Bands());
@@ -504,10 +505,12 @@ void ManyBands(TSumGrid& grid) {
   ManyColumns(grid, -1);
 }
 void WidestColumns(TSumGrid& grid, TMemIniFile& ini, const std::string& base) {
-  for (int i = 0; i < grid.ColumnCount(); ++i) ini.WriteString(base + "\\Columns\\" + grid.Columns(i)->Name(), "Width", Widest);
+  for (int i = 0; i < grid.ColumnCount(); ++i)
+    ini.WriteString(base + "\\Columns\\" + grid.Columns(i)->Name(), "Width", Widest);
 }
 void WidestBands(TSumGrid& grid, TMemIniFile& ini, const std::string& base) {
-  for (int i = 0; i < grid.Bands().Count(); ++i) ini.WriteString(base + "\\Band\\Band" + std::to_string(i), "Width", Widest);
+  for (int i = 0; i < grid.Bands().Count(); ++i)
+    ini.WriteString(base + "\\Band\\Band" + std::to_string(i), "Width", Widest);
 }
 
 const StoredSizes StoredSizeCases[] = {

@@ -132,7 +132,8 @@ TEST(HeaderWidths, SharesAndWidthsAreTheRulesAsWritten) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_EQ(Text(ShareHeaderRowWidths(row, bandWidth)), Text(SharedAsWritten(row, bandWidth)));
     std::vector<int> written;
-    for (int p = 0; p < static_cast<int>(row.size()); ++p) written.push_back(ColumnWidthAsWritten(row, p, bandWidth));
+    for (int p = 0; p < static_cast<int>(row.size()); ++p)
+      written.push_back(ColumnWidthAsWritten(row, p, bandWidth));
     ASSERT_EQ(Text(HeaderColumnWidths(row, bandWidth)), Text(written));
   }
 }
@@ -150,7 +151,8 @@ TEST(HeaderWidths, SumsOfTheWidestWidthsAreBounded) {
     const int natural = BandNaturalWidth({250, 30, true}, rows, true, minimum);
     EXPECT_EQ(natural, MaxLayoutExtent);
     EXPECT_EQ(minimum, row == &fixed ? MaxLayoutExtent : 44000);
-    for (const std::vector<int>& widths : {ShareHeaderRowWidths(*row, natural), HeaderColumnWidths(*row, natural)}) {
+    for (const std::vector<int>& widths :
+         {ShareHeaderRowWidths(*row, natural), HeaderColumnWidths(*row, natural)}) {
       long long sum = 0;
       for (int width : widths) {
         EXPECT_GE(width, 0);

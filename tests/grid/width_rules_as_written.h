@@ -104,8 +104,8 @@ inline int ColumnWidthAsWritten(const std::vector<TdxWidthItem>& row, int positi
 
 // The bands' display widths as the rule reads (no group indent), total
 // their sum.
-inline std::vector<int> BandWidthsAsWritten(const std::vector<TdxWidthItem>& bands, bool autoWidth, int available,
-                                            int& total) {
+inline std::vector<int> BandWidthsAsWritten(const std::vector<TdxWidthItem>& bands, bool autoWidth,
+                                            int available, int& total) {
   std::vector<int> widths;
   total = 0;
   if (bands.empty()) return widths;
@@ -126,7 +126,8 @@ inline std::vector<int> BandWidthsAsWritten(const std::vector<TdxWidthItem>& ban
   total = available < minimums || !anySizable ? minimums : available;
   int shortNaturals = 0;
   for (const TdxWidthItem& band : bands)
-    if (band.Sizable && naturals != 0 && band.MinWidth < MulDiv(total, band.Width, naturals)) shortNaturals += band.Width;
+    if (band.Sizable && naturals != 0 && band.MinWidth < MulDiv(total, band.Width, naturals))
+      shortNaturals += band.Width;
   int used = 0;
   for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
     const TdxWidthItem& band = bands[i];
