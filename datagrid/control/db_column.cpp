@@ -74,7 +74,12 @@ void TdxDBTreeListColumn::SetFieldName(const std::string& name) {
   FField = field;
   FLoadKindOf = nullptr;
   if (field != nullptr && grid != nullptr) field->FreeNotification(grid);
-  if (grid != nullptr && !grid->IsRebuildingColumns()) Changed(false);
+  if (grid != nullptr && !grid->IsRebuildingColumns())
+    Changed(false);
+  else if (grid != nullptr)
+    // The default width follows the field: the grid's widths are measured
+    // again even while it rebinds its columns quietly.
+    grid->HeaderGeometryChanged();
   if (grid != nullptr && !GridLoading() && name != oldName) grid->ColumnFieldChanged(this);
 }
 

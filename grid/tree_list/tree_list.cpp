@@ -105,6 +105,9 @@ void TCustomdxTreeList::UnlockUpdate() {
 }
 
 void TCustomdxTreeList::LayoutChanged() {
+  // Whatever changed may be what the header was measured from; under the
+  // lock too, where the layout may still be asked for before it ends.
+  HeaderGeometryChanged();
   if (IsUpdateLocked()) return;
   // Only the count is held: the full BeginUpdate would drop what
   // re-measuring is about to build, and EndUpdate would re-measure again.
@@ -121,6 +124,7 @@ void TCustomdxTreeList::LayoutChanged() {
 }
 
 void TCustomdxTreeList::ClearCaches() {
+  HeaderGeometryChanged();
   if (FCachesFrozen) return;
   if (!FKeepVisibleOrder) FVisibleOrder.Drop();
   FFocusedColumnAbsolute = -2;
@@ -525,6 +529,15 @@ void TCustomdxTreeList::CheckReference(const TdxTreeListNode* node, const char* 
 void TCustomdxTreeList::CheckInvariants() const {
   TdxTreeListNodeOwner::CheckInvariants();
   FVisibleOrder.CheckInvariants(*this);
+  // A header cache that is kept must be the one a fresh build gives.
+  if (FHeaderCache.Built() && FHeaderCache.BandCount() == FBands->Count() &&
+      FHeaderCache.ColumnCount() == ColumnCount()) {
+    if (!(FHeaderCache == BuildHeaderGeometry()))
+      RaiseInvalidTreeListOperation("Tree list: the header geometry cache is out of date");
+    if (FWidthCache.Built && FWidthCache.Available == ClientRect().Width() - FMetrics.IndicatorWidth &&
+        FWidthCache.GroupIndent == GetGroupIndent() && !(FWidthCache == MeasureHeaderWidths()))
+      RaiseInvalidTreeListOperation("Tree list: the column width cache is out of date");
+  }
   if (FSelectionChangeDepth < 0)
     RaiseInvalidTreeListOperation("Tree list: the selection bracket is negative");
   CheckReference(FSelectionAnchor, "selection anchor");

@@ -42,6 +42,7 @@
 #include "grid/nodes/sort_comparers.h"
 #include "grid/tree_list/tree_list_bands.h"
 #include "grid/tree_list/tree_list_drawing.h"
+#include "grid/tree_list/tree_list_header_cache.h"
 #include "grid/tree_list/tree_list_layout.h"
 #include "grid/nodes/tree_list_node.h"
 #include "grid/nodes/tree_list_node_owner.h"
@@ -135,8 +136,9 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   void UnlockUpdate();
   // Nothing while locked; else, under the lock, RecalcMetrics.
   virtual void LayoutChanged();
-  // Drops the visible order, the focused column's cached index and the row
-  // heights; nothing while ClearNodes runs.
+  // Drops the header geometry and widths; then the visible order, the
+  // focused column's cached index and the row heights, unless ClearNodes
+  // runs.
   virtual void ClearCaches();
   // While it lasts, update brackets keep a built visible order: for work
   // that leaves every row where it stands (totals recomputed), where a
@@ -270,6 +272,32 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   // when the update lock ends).
   virtual void ColumnsChanged(TdxTreeListColumn* column);
   virtual void BandsChanged();
+
+  // --- Header geometry cache (tree_list_header_cache.h) ---------------------------
+  // What the layout asks of the bands and columns, built on first use and
+  // answered from there until something it is built from changes. Every
+  // such change drops it on the spot, also under the update lock and while
+  // loading: the columns' visibility, band, row, width, minimum and sizing,
+  // the column list, the bands, the header rows (HeaderGeometryChanged),
+  // and re-measuring, the options and the size (ClearCaches, LayoutChanged).
+  // The widths are measured again, besides, whenever the client's width or
+  // the group indent is not the one they were measured for.
+  const TdxHeaderGeometry& HeaderGeometry() const;
+  const TdxHeaderWidths& HeaderWidths() const;
+  // Builds the geometry (and drops the widths) / measures the widths now /
+  // drops the widths.
+  void RebuildHeaderCache() const;
+  void RebuildWidthCache() const;
+  void DropWidthCache() const;
+  // Something the geometry or the widths are built from changed.
+  void HeaderGeometryChanged() const;
+  // Where the columns go may have changed (a column's visibility, band or
+  // row, the column list, the bands, the header rows, the options): the
+  // geometry is dropped and the stamp moves on, so that the header rows
+  // are normalised again (the column-owning control skips normalising while
+  // the stamp stays where it was).
+  void ColumnPlacementChanged();
+  std::uint64_t ColumnPlacementStamp() const { return FColumnPlacementStamp; }
 
   // --- Custom drawing -------------------------------------------------------------
   // Whether a handler draws the cell (the column's header): the tree list's
@@ -1087,6 +1115,8 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   const TdxVisibleOrder* Order(bool build) const;
   void SelectFocusedAgain();
   std::vector<int> VisibleColumnsInOrder() const;
+  int HeaderRowsOfAllBands() const;
+  int VisibleColumnsBefore(int visibleBandIndex, int rowIndex) const;
   std::string HeaderLine(const std::vector<int>& columns) const;
   std::string NodeLine(const TdxTreeListNode* node, const std::vector<int>& columns) const;
   void CheckReference(const TdxTreeListNode* node, const char* what) const;
@@ -1096,16 +1126,19 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   // The column list itself; the column keeps its side (SetTreeList).
   void AddColumn(TdxTreeListColumn* column);
   void RemoveColumn(TdxTreeListColumn* column);
-  // The visible columns of a band's header row, in list order.
-  std::vector<int> RowColumns(int bandIndex, int rowIndex) const;
+  // The band of a visible index (nil outside them), from the geometry.
+  TdxTreeListBand* VisibleBand(int visibleBandIndex) const;
+  // The geometry and widths as a fresh build gives them (CheckInvariants).
+  TdxHeaderGeometry BuildHeaderGeometry() const;
+  TdxHeaderWidths MeasureHeaderWidths() const;
 
   // Layout and painting helpers (tree_list_layout.cpp, tree_list_paint.cpp).
   friend class TdxTreeListPainter;
   int MeasureTextHeight(const TFont& font) const;
-  std::vector<int> BandDisplayWidthsNow(int& total) const;
-  int BandNaturalWidth(int visibleBandIndex) const;
   void PlaceBands(TdxTreeListLayoutInfo& layout) const;
   void PlaceHeaders(TdxTreeListLayoutInfo& layout) const;
+  std::vector<TdxWidthItem> RowWidthItems(int visibleBandIndex, int rowIndex,
+                                          const std::vector<int>& columns) const;
   void PlaceRows(TdxTreeListLayoutInfo& layout) const;
   void ImagesChanged(TObject* sender);
   void PaintCellContent(TCanvas& canvas, const TdxCellPaintInfo& cell, bool throughEditor);
@@ -1131,6 +1164,12 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   bool FKeepVisibleOrder = false;
   std::vector<TdxTreeListColumn*> FColumns;
   std::vector<TdxTreeListColumn*> FSortedColumns;
+  mutable TdxHeaderGeometry FHeaderCache;
+  mutable TdxHeaderWidths FWidthCache;
+  // Set while the widths are measured: the virtual width queries must not
+  // ask for them again.
+  mutable bool FMeasuringWidths = false;
+  std::uint64_t FColumnPlacementStamp = 1;
   int FHeaderPanelRowCount = 1;
   bool FDefaultLayout = true;
 

@@ -69,6 +69,13 @@ void TdxTreeListBand::RestoreDefaults() {
   Report();
 }
 
+void TdxTreeListBand::Report() {
+  // Also under a collection update, which holds the collection's own report
+  // back: a band's visibility and width are the header geometry's at once.
+  if (TCustomdxTreeList* treeList = TreeList()) treeList->ColumnPlacementChanged();
+  Changed(false);
+}
+
 void TdxTreeListBand::MoveColumns(int from, int to) const {
   TCustomdxTreeList* treeList = TreeList();
   if (treeList == nullptr) return;
@@ -86,10 +93,15 @@ void TdxTreeListBand::SetIndex(int value) {
   for (int band = current + step; band != value + step; band += step) MoveColumns(band, band - step);
   MoveColumns(-2, value);
   TCollectionItem::SetIndex(value);
+  // Under a collection update the collection tells the tree list later;
+  // the bands' order is the geometry's now.
+  if (TCustomdxTreeList* treeList = TreeList()) treeList->ColumnPlacementChanged();
 }
 
 int TdxTreeListBand::VisibleIndex() const {
   if (!FVisible || Collection() == nullptr) return -1;
+  if (const auto* bands = dynamic_cast<const TdxTreeListBands*>(Collection()))
+    if (const TdxHeaderGeometry* geometry = bands->Geometry()) return geometry->VisibleBandIndex(Index());
   int visible = 0;
   for (int i = 0; i < Index(); ++i)
     if (static_cast<TdxTreeListBand*>(Collection()->Items(i))->Visible()) ++visible;
@@ -145,8 +157,13 @@ void TdxTreeListBand::SetVisible(bool value) {
   Report();
 }
 
+// A new minimum is the layout's even where the width stays (a sizable
+// band is never narrower than its minimum).
 void TdxTreeListBand::SetMinWidth(int value) {
-  FMinWidth = std::max(value, 0);
+  value = std::max(value, 0);
+  const bool changed = value != FMinWidth;
+  FMinWidth = value;
+  if (changed && FWidth >= FMinWidth) Report();
   SetWidth(FWidth);
 }
 
@@ -187,7 +204,12 @@ TdxTreeListBands::~TdxTreeListBands() {
   }
 }
 
+const TdxHeaderGeometry* TdxTreeListBands::Geometry() const {
+  return FTreeList != nullptr && !FTreeList->IsDestroying() ? &FTreeList->HeaderGeometry() : nullptr;
+}
+
 int TdxTreeListBands::VisibleCount() const {
+  if (const TdxHeaderGeometry* geometry = Geometry()) return geometry->VisibleBandCount();
   int count = 0;
   for (int i = 0; i < Count(); ++i)
     if (Items(i)->Visible()) ++count;
@@ -196,6 +218,7 @@ int TdxTreeListBands::VisibleCount() const {
 
 int TdxTreeListBands::GetAbsoluteIndex(int visibleIndex) const {
   if (visibleIndex < 0) return -1;
+  if (const TdxHeaderGeometry* geometry = Geometry()) return geometry->BandIndex(visibleIndex);
   for (int i = 0; i < Count(); ++i)
     if (Items(i)->Visible() && visibleIndex-- == 0) return i;
   return -1;
@@ -237,8 +260,14 @@ void TdxTreeListBands::NormaliseFixed() {
   lock.Close();
 }
 
+void TdxTreeListBands::Notify(TCollectionItem* item, TCollectionNotification action) {
+  TCollectionOf<TdxTreeListBand>::Notify(item, action);
+  if (FTreeList != nullptr) FTreeList->ColumnPlacementChanged();
+}
+
 void TdxTreeListBands::Update(TCollectionItem* /*item*/) {
   if (FTreeList == nullptr) return;
+  FTreeList->ColumnPlacementChanged();
   if (Count() != 1) FTreeList->SetDefaultLayout(false);
   if (FTreeList->IsLoading() || FTreeList->IsDestroying()) return;
   FTreeList->ClearCaches();

@@ -11,6 +11,7 @@
 #include "framework/gui/controls/control.h"
 #include "grid/forward.h"
 
+class TdxHeaderGeometry;
 class TdxTreeListColumn;
 
 enum TdxGridBandFixed { bfNone, bfLeft, bfRight };
@@ -67,7 +68,7 @@ class TdxTreeListBand : public TCollectionItem {
   friend class TdxTreeListBands;
   // Every column of band `from` moves to band `to`.
   void MoveColumns(int from, int to) const;
-  void Report() { Changed(false); }
+  void Report();
 
   TAlignment FAlignment = taCenter;
   std::string FCaption;
@@ -95,9 +96,13 @@ class TdxTreeListBands : public TCollectionOf<TdxTreeListBand> {
   // Clears fixed sides that break the rule (left band first visible, right
   // band last visible, one band per side) and fixes the first of each again.
   void NormaliseFixed();
+  // The tree list's header geometry (built on demand) while the tree list
+  // stands; nil without one or while it is destroyed.
+  const TdxHeaderGeometry* Geometry() const;
 
  protected:
   void Update(TCollectionItem* item) override;
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
  private:
   TCustomdxTreeList* FTreeList;

@@ -23,7 +23,10 @@ TdxTreeListColumn::~TdxTreeListColumn() {
   } catch (...) {
     // A change handler raised: a destructor cannot report it; the column
     // must leave the list all the same.
-    if (FTreeList != nullptr) std::erase(FTreeList->FColumns, this);
+    if (FTreeList != nullptr) {
+      std::erase(FTreeList->FColumns, this);
+      FTreeList->ColumnPlacementChanged();
+    }
   }
 }
 
@@ -38,8 +41,26 @@ void TdxTreeListColumn::SetName(const std::string& name) {
   if (OnNameChanged) OnNameChanged(this);
 }
 
+// The tree list hears of it also while it is loading or locked, when its
+// own report waits: the header geometry and widths go at once.
 void TdxTreeListColumn::Changed(bool allColumns) {
-  if (FTreeList != nullptr) FTreeList->ColumnsChanged(allColumns ? nullptr : this);
+  if (FTreeList == nullptr) return;
+  FTreeList->HeaderGeometryChanged();
+  FTreeList->ColumnsChanged(allColumns ? nullptr : this);
+}
+
+void TdxTreeListColumn::Placed() {
+  if (FTreeList != nullptr) FTreeList->ColumnPlacementChanged();
+}
+
+void TdxTreeListColumn::PlaceInBand(int bandIndex) {
+  FBandIndex = bandIndex;
+  Placed();
+}
+
+void TdxTreeListColumn::PlaceInRow(int rowIndex) {
+  FStoredRowIndex = rowIndex < 0 ? 0 : rowIndex;
+  Placed();
 }
 
 // --- Place ----------------------------------------------------------------------------
@@ -98,6 +119,7 @@ void TdxTreeListColumn::SetBandIndex(int value) {
   if (FTreeList != nullptr) value = std::min(value, FTreeList->Bands().Count() - 1);
   if (value == FBandIndex) return;
   FBandIndex = value;
+  Placed();
   Changed(false);
 }
 
@@ -111,6 +133,7 @@ void TdxTreeListColumn::SetRowIndex(int value) {
   if (FTreeList != nullptr) value = std::min(value, FTreeList->HeaderPanelRowCount() - 1);
   if (value == FStoredRowIndex) return;
   FStoredRowIndex = value;
+  Placed();
   Changed(false);
 }
 
@@ -260,15 +283,21 @@ void TdxTreeListColumn::SetVertAlignment(TTextLayout value) {
   if (Store(FVertAlignment, value)) Changed(false);
 }
 void TdxTreeListColumn::SetVisible(bool value) {
-  if (Store(FVisible, value)) Changed(false);
+  if (!Store(FVisible, value)) return;
+  Placed();
+  Changed(false);
 }
 
+// A new minimum is the layout's even where the width stays: the header
+// sharing keeps every column at its minimum.
 void TdxTreeListColumn::SetMinWidth(int value) {
-  FMinWidth = std::max(value, 0);
+  value = std::max(value, 0);
+  const bool changed = value != FMinWidth;
+  FMinWidth = value;
   if (IsAssigned(cavWidth) && FWidth < FMinWidth) {
     FWidth = FMinWidth;
     Changed(false);
-  } else if (!IsAssigned(cavWidth)) {
+  } else if (!IsAssigned(cavWidth) || changed) {
     Changed(false);
   }
 }

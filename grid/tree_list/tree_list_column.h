@@ -254,10 +254,13 @@ class TdxTreeListColumn : public TComponent {
   friend class TdxTreeListBand;
   // Band moves and deletions renumber without clamping (-2 marks the
   // columns of a band on the move).
-  void PlaceInBand(int bandIndex) { FBandIndex = bandIndex; }
+  void PlaceInBand(int bandIndex);
   // Header-row normalising and layout loading set the stored row without
   // the writer's clamp and without reporting each column.
-  void PlaceInRow(int rowIndex) { FStoredRowIndex = rowIndex < 0 ? 0 : rowIndex; }
+  void PlaceInRow(int rowIndex);
+  // The band, row or visibility changed: the tree list looks at where its
+  // columns go again.
+  void Placed();
   void Assigned(TdxColumnAssignedValue value) { FAssignedValues |= value; }
   void FontChangedHandler(TObject* sender);
   // Re-copies the tree list's font while the own one is not assigned.

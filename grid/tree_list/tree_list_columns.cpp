@@ -25,7 +25,10 @@ std::string JoinWithTabs(const std::vector<std::string>& parts) {
 }  // namespace
 
 // Visible columns in header order: every band's row 0, then row 1, and so
-// on; within a row band by band, left to right.
+// on; within a row band by band, left to right. Everything here asks the
+// band and column queries (which a tree list may answer its own way); the
+// core's answer them from the header geometry in constant time, so the
+// order costs the bands and their rows, not the columns.
 std::vector<int> TCustomdxTreeList::VisibleColumnsInOrder() const {
   std::vector<int> columns;
   const int bands = GetVisibleBandCount();
@@ -41,20 +44,48 @@ std::vector<int> TCustomdxTreeList::VisibleColumnsInOrder() const {
   return columns;
 }
 
+int TCustomdxTreeList::HeaderRowsOfAllBands() const {
+  int rows = 0;
+  for (int band = 0; band < GetVisibleBandCount(); ++band) rows = std::max(rows, GetBandHeaderRowCount(band));
+  return rows;
+}
+
+// The columns in the header rows above `row` and in the bands before `band`
+// in that row: the visible index of the first column of (band, row).
+int TCustomdxTreeList::VisibleColumnsBefore(int band, int row) const {
+  const int bands = GetVisibleBandCount();
+  int count = 0;
+  for (int r = 0; r <= row; ++r)
+    for (int b = 0; b < bands && (r < row || b < band); ++b)
+      if (r < GetBandHeaderRowCount(b)) count += GetHeaderColumnCount(b, r);
+  return count;
+}
+
 int TCustomdxTreeList::GetVisibleColumnCount() const {
-  return static_cast<int>(VisibleColumnsInOrder().size());
+  const int rows = HeaderRowsOfAllBands();
+  return rows > 0 ? VisibleColumnsBefore(GetVisibleBandCount(), rows - 1) : 0;
 }
 
 int TCustomdxTreeList::GetAbsoluteColumnIndex(int visibleIndex) const {
-  const std::vector<int> columns = VisibleColumnsInOrder();
-  if (visibleIndex < 0 || visibleIndex >= static_cast<int>(columns.size())) return -1;
-  return columns[static_cast<std::size_t>(visibleIndex)];
+  if (visibleIndex < 0) return -1;
+  const int bands = GetVisibleBandCount();
+  const int rows = HeaderRowsOfAllBands();
+  for (int row = 0; row < rows; ++row)
+    for (int band = 0; band < bands; ++band) {
+      if (row >= GetBandHeaderRowCount(band)) continue;
+      const int count = GetHeaderColumnCount(band, row);
+      if (visibleIndex < count) return GetHeaderAbsoluteIndex(band, row, visibleIndex);
+      visibleIndex -= count;
+    }
+  return -1;
 }
 
 int TCustomdxTreeList::GetVisibleColumnIndex(int absoluteIndex) const {
-  const std::vector<int> columns = VisibleColumnsInOrder();
-  auto it = std::find(columns.begin(), columns.end(), absoluteIndex);
-  return it != columns.end() ? static_cast<int>(it - columns.begin()) : 0;
+  int band = 0;
+  int row = 0;
+  int position = 0;
+  if (!FindColumnPlace(absoluteIndex, band, row, position)) return 0;
+  return VisibleColumnsBefore(band, row) + position;
 }
 
 void TCustomdxTreeList::DeleteColumnNodeData(int absoluteIndex) {
@@ -131,6 +162,7 @@ void TCustomdxTreeList::AddColumn(TdxTreeListColumn* column) {
   if (column == nullptr || ColumnIndexOf(column) >= 0) return;
   FColumns.push_back(column);
   column->FTreeList = this;
+  ColumnPlacementChanged();
   ColumnsChanged(nullptr);
 }
 
@@ -142,6 +174,7 @@ void TCustomdxTreeList::RemoveColumn(TdxTreeListColumn* column) {
   FColumns.erase(FColumns.begin() + index);
   std::erase(FSortedColumns, column);
   column->FTreeList = nullptr;
+  ColumnPlacementChanged();
   // The edited cell's column moved one place left.
   if (FEditColumn > index) --FEditColumn;
   ColumnsChanged(nullptr);
@@ -169,6 +202,7 @@ void TCustomdxTreeList::MoveColumn(int fromIndex, int toIndex) {
   TdxTreeListColumn* column = FColumns[static_cast<std::size_t>(fromIndex)];
   FColumns.erase(FColumns.begin() + fromIndex);
   FColumns.insert(FColumns.begin() + toIndex, column);
+  HeaderGeometryChanged();
   // The edited cell is held by its column's place in the list: it moves
   // with the column, so that the value typed is saved where it was typed.
   if (FEditColumn == fromIndex)
@@ -184,10 +218,12 @@ void TCustomdxTreeList::SetHeaderPanelRowCount(int value) {
   value = std::max(value, 1);
   if (value == FHeaderPanelRowCount) return;
   FHeaderPanelRowCount = value;
+  ColumnPlacementChanged();
   ColumnsChanged(nullptr);
 }
 
 void TCustomdxTreeList::ColumnsChanged(TdxTreeListColumn* /*column*/) {
+  HeaderGeometryChanged();
   if (IsDestroying() || IsLoading()) return;
   // The focused visible place may now hold another column.
   FFocusedColumnAbsolute = -2;
@@ -195,45 +231,76 @@ void TCustomdxTreeList::ColumnsChanged(TdxTreeListColumn* /*column*/) {
 }
 
 void TCustomdxTreeList::BandsChanged() {
+  ColumnPlacementChanged();
   if (IsDestroying() || IsLoading()) return;
   LayoutChanged();
 }
 
-std::vector<int> TCustomdxTreeList::RowColumns(int bandIndex, int rowIndex) const {
-  std::vector<int> columns;
-  for (int i = 0; i < ColumnCount(); ++i) {
-    const TdxTreeListColumn* column = FColumns[static_cast<std::size_t>(i)];
-    if (column->Visible() && column->BandIndex() == bandIndex && column->RowIndex() == rowIndex)
-      columns.push_back(i);
-  }
-  return columns;
+// --- Header geometry cache -------------------------------------------------------------
+
+TdxHeaderGeometry TCustomdxTreeList::BuildHeaderGeometry() const {
+  std::vector<bool> bandVisible(static_cast<std::size_t>(FBands->Count()));
+  for (int i = 0; i < FBands->Count(); ++i)
+    bandVisible[static_cast<std::size_t>(i)] = FBands->Items(i)->Visible();
+  std::vector<TdxHeaderGeometry::TColumn> columns;
+  columns.reserve(FColumns.size());
+  for (const TdxTreeListColumn* column : FColumns)
+    columns.push_back({column->Visible(), column->BandIndex(), column->RowIndex()});
+  TdxHeaderGeometry geometry;
+  geometry.Build(bandVisible, columns);
+  return geometry;
 }
 
-int TCustomdxTreeList::GetVisibleBandCount() const { return FBands->VisibleCount(); }
+void TCustomdxTreeList::RebuildHeaderCache() const {
+  FWidthCache.Drop();
+  FHeaderCache = BuildHeaderGeometry();
+}
+
+// A band or column added or freed changes the counts before anyone could
+// say so (a band leaves its collection after its destructor has run): a
+// geometry built for other counts is built again.
+const TdxHeaderGeometry& TCustomdxTreeList::HeaderGeometry() const {
+  // While the bands go with the tree list there is no geometry to build.
+  if (!FBands) {
+    FHeaderCache.Drop();
+    return FHeaderCache;
+  }
+  if (!FHeaderCache.Built() || FHeaderCache.BandCount() != FBands->Count() ||
+      FHeaderCache.ColumnCount() != ColumnCount())
+    RebuildHeaderCache();
+  return FHeaderCache;
+}
+
+void TCustomdxTreeList::HeaderGeometryChanged() const {
+  FHeaderCache.Drop();
+  FWidthCache.Drop();
+}
+
+void TCustomdxTreeList::ColumnPlacementChanged() {
+  HeaderGeometryChanged();
+  ++FColumnPlacementStamp;
+}
+
+TdxTreeListBand* TCustomdxTreeList::VisibleBand(int visibleBandIndex) const {
+  const int index = HeaderGeometry().BandIndex(visibleBandIndex);
+  return index >= 0 ? FBands->Items(index) : nullptr;
+}
+
+int TCustomdxTreeList::GetVisibleBandCount() const { return HeaderGeometry().VisibleBandCount(); }
 
 // The rows down to the band's lowest visible column: a band may use fewer
 // rows than the header panel has (its last cells then reach down to the
 // panel's bottom), and a band without columns uses none.
 int TCustomdxTreeList::GetBandHeaderRowCount(int visibleBandIndex) const {
-  const int band = FBands->GetAbsoluteIndex(visibleBandIndex);
-  if (band < 0) return 0;
-  int rows = 0;
-  for (const TdxTreeListColumn* column : FColumns)
-    if (column->Visible() && column->BandIndex() == band) rows = std::max(rows, column->RowIndex() + 1);
-  return std::min(rows, FHeaderPanelRowCount);
+  return std::min(HeaderGeometry().RowCount(visibleBandIndex), FHeaderPanelRowCount);
 }
 
 int TCustomdxTreeList::GetHeaderColumnCount(int visibleBandIndex, int rowIndex) const {
-  const int band = FBands->GetAbsoluteIndex(visibleBandIndex);
-  return band < 0 ? 0 : static_cast<int>(RowColumns(band, rowIndex).size());
+  return HeaderGeometry().ColumnCount(visibleBandIndex, rowIndex);
 }
 
 int TCustomdxTreeList::GetHeaderAbsoluteIndex(int visibleBandIndex, int rowIndex, int position) const {
-  const int band = FBands->GetAbsoluteIndex(visibleBandIndex);
-  if (band < 0) return -1;
-  const std::vector<int> columns = RowColumns(band, rowIndex);
-  return position >= 0 && position < static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(position)]
-                                                                       : -1;
+  return HeaderGeometry().Column(visibleBandIndex, rowIndex, position);
 }
 
 std::string TCustomdxTreeList::GetColumnCaption(int absoluteIndex) const {
@@ -242,7 +309,7 @@ std::string TCustomdxTreeList::GetColumnCaption(int absoluteIndex) const {
 }
 
 void TCustomdxTreeList::SetBandWidth(int visibleBandIndex, int width) {
-  if (TdxTreeListBand* band = FBands->VisibleItems(visibleBandIndex)) band->SetWidth(width);
+  if (TdxTreeListBand* band = VisibleBand(visibleBandIndex)) band->SetWidth(width);
 }
 
 void TCustomdxTreeList::SetColumnWidth(int absoluteIndex, int width) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -175,9 +174,16 @@ bool TCustomdxTreeListControl::IsColumnShown(const TdxTreeListColumn* column) co
   return band >= 0 && band < Bands().Count() && Bands().Items(band)->Visible();
 }
 
+// Normalising is idempotent: while no column changed its place (a width
+// set column by column, a caption), it would leave every row where it is,
+// and reading every column for each of them would make a row of n columns
+// cost n^2.
 void TCustomdxTreeListControl::ColumnsChanged(TdxTreeListColumn* column) {
-  if (IsDestroying() || IsLoading()) return;
-  if (!IsLoadingColumnPositions()) NormaliseHeaderRows();
+  if (IsDestroying() || IsLoading()) {
+    HeaderGeometryChanged();
+    return;
+  }
+  if (!IsLoadingColumnPositions() && FNormalisedStamp != ColumnPlacementStamp()) NormaliseHeaderRows();
   TCustomdxTreeList::ColumnsChanged(column);
 }
 
@@ -270,43 +276,66 @@ void TCustomdxTreeListControl::NormaliseHeaderRows() {
       if (Outer) Flag = false;
     }
   } reset{FNormalising, outer};
+  // What this pass moves (and the header height it sets) is looked at once
+  // more by the next change; a pass that moves nothing is the last.
+  FNormalisedStamp = ColumnPlacementStamp();
   const int rows = HeaderPanelRowCount();
-  const int bands = Bands().Count();
-  auto columnsOf = [this](int band, bool visibleOnly) {
-    std::vector<TdxTreeListColumn*> result;
-    for (int i = 0; i < ColumnCount(); ++i) {
-      TdxTreeListColumn* column = Columns(i);
-      if (column->BandIndex() == band && (!visibleOnly || column->Visible())) result.push_back(column);
-    }
-    return result;
-  };
-  // Empty rows of a visible band close up: the visible columns below an
-  // empty row move one row up, from the bottom row to the top one.
-  for (int band = 0; band < bands; ++band) {
-    if (!Bands().Items(band)->Visible()) continue;
-    const std::vector<TdxTreeListColumn*> visible = columnsOf(band, true);
-    int used = 0;
-    for (const TdxTreeListColumn* column : visible) used = std::max(used, column->RowIndex() + 1);
-    for (int row = used - 1; row >= 0; --row) {
-      const bool empty = std::none_of(visible.begin(), visible.end(),
-                                      [row](const TdxTreeListColumn* c) { return c->RowIndex() == row; });
-      if (!empty) continue;
-      for (TdxTreeListColumn* column : visible)
-        if (column->RowIndex() > row) column->PlaceInRow(column->RowIndex() - 1);
-    }
-  }
-  // A column below the rows its band's visible columns use (a hidden one,
-  // or one of a hidden band) moves up to the last of them.
-  for (int band = 0; band < bands; ++band) {
-    std::set<int> usedRows;
-    for (const TdxTreeListColumn* column : columnsOf(band, true))
-      if (column->RowIndex() < rows) usedRows.insert(column->RowIndex());
-    const int count = static_cast<int>(usedRows.size());
-    const int last = count > 0 ? count - 1 : 0;
-    for (TdxTreeListColumn* column : columnsOf(band, false))
-      if (column->RowIndex() >= count && column->RowIndex() != last) column->PlaceInRow(last);
-  }
+  // With one header row every column reads row 0: nothing can move.
+  if (rows > 1) NormaliseColumnRows(rows);
   if (OptionExOn(tloAutoHeaderPanelHeight) && !FAutoHeaderGuard) CalcHeaderPanelRowCount();
+}
+
+void TCustomdxTreeListControl::NormaliseColumnRows(int rows) {
+  const int bands = Bands().Count();
+  // The columns of each band in column order, bucketed in one pass (a
+  // layout of thousands of bands or columns normalises in linear time).
+  std::vector<int> start(static_cast<std::size_t>(bands) + 1, 0);
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (const int band = Columns(i)->BandIndex(); band >= 0 && band < bands)
+      ++start[static_cast<std::size_t>(band) + 1];
+  for (std::size_t band = 0; band < static_cast<std::size_t>(bands); ++band) start[band + 1] += start[band];
+  std::vector<TdxTreeListColumn*> byBand(static_cast<std::size_t>(start.back()));
+  {
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int i = 0; i < ColumnCount(); ++i)
+      if (const int band = Columns(i)->BandIndex(); band >= 0 && band < bands)
+        byBand[static_cast<std::size_t>(next[static_cast<std::size_t>(band)]++)] = Columns(i);
+  }
+  std::vector<TdxTreeListColumn*> visible;
+  std::vector<int> usedRows;
+  for (int band = 0; band < bands; ++band) {
+    const auto first = byBand.begin() + start[static_cast<std::size_t>(band)];
+    const auto last = byBand.begin() + start[static_cast<std::size_t>(band) + 1];
+    if (first == last) continue;
+    visible.clear();
+    for (auto it = first; it != last; ++it)
+      if ((*it)->Visible()) visible.push_back(*it);
+    // Empty rows of a visible band close up: every visible column below an
+    // empty row moves one row up for each, so it ends in the row numbered by
+    // how many used rows lie above it.
+    if (Bands().Items(band)->Visible()) {
+      usedRows.clear();
+      for (const TdxTreeListColumn* column : visible) usedRows.push_back(column->RowIndex());
+      std::sort(usedRows.begin(), usedRows.end());
+      usedRows.erase(std::unique(usedRows.begin(), usedRows.end()), usedRows.end());
+      for (TdxTreeListColumn* column : visible) {
+        const int row = column->RowIndex();
+        const int closed =
+            static_cast<int>(std::lower_bound(usedRows.begin(), usedRows.end(), row) - usedRows.begin());
+        if (closed != row) column->PlaceInRow(closed);
+      }
+    }
+    // A column below the rows its band's visible columns use (a hidden one,
+    // or one of a hidden band) moves up to the last of them.
+    usedRows.clear();
+    for (const TdxTreeListColumn* column : visible)
+      if (column->RowIndex() < rows) usedRows.push_back(column->RowIndex());
+    std::sort(usedRows.begin(), usedRows.end());
+    const int count = static_cast<int>(std::unique(usedRows.begin(), usedRows.end()) - usedRows.begin());
+    const int lastRow = count > 0 ? count - 1 : 0;
+    for (auto it = first; it != last; ++it)
+      if ((*it)->RowIndex() >= count && (*it)->RowIndex() != lastRow) (*it)->PlaceInRow(lastRow);
+  }
 }
 
 void TCustomdxTreeListControl::SetDefaultLayout(bool value) {

@@ -333,6 +333,8 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   void LoadBandLayouts(TdxRegIniWrapper& store, const std::string& base);
   void LoadColumnPositions(TdxRegIniWrapper& store, const std::string& base);
   void ResetToDefaultLayout();
+  // NormaliseHeaderRows' work on the columns, for a header of rows rows.
+  void NormaliseColumnRows(int rows);
   std::string NextColumnName(const TComponent* owner, int first) const;
   // The sender of the node events, which the const queries fire.
   TObject* Self() const { return const_cast<TCustomdxTreeListControl*>(this); }
@@ -360,4 +362,6 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   int FLayoutLoadDepth = 0;
   bool FAutoHeaderGuard = false;
   bool FNormalising = false;
+  // The column placement stamp the header rows were last normalised at.
+  std::uint64_t FNormalisedStamp = 0;
 };

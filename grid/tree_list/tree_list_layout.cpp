@@ -11,6 +11,7 @@
 #include "framework/gui/graphics/canvas.h"
 #include "grid/tree_list/tree_list.h"
 #include "grid/tree_list/tree_list_column.h"
+#include "grid/tree_list/tree_list_errors.h"
 
 namespace {
 
@@ -41,24 +42,30 @@ int TCustomdxTreeList::GetMinRowHeight(TCanvas& canvas) const {
   return height;
 }
 
+// Heights times row counts (the band and header panel rows and the row
+// height a layout stores among them) are taken over 64 bits and bounded,
+// like the widths.
 void TCustomdxTreeList::RecalcMetrics() {
   if (IsLoading() || IsDestroying()) return;
   TdxTreeListMetrics m;
   const bool standard = FLookAndFeel == lfStandard;
   const int rows = FHeaderPanelRowCount;
+  const auto times = [](int height, int count) {
+    return BoundedExtent(static_cast<long long>(height) * count);
+  };
   m.BandRowCount = std::max(1, BandRowCount());
   m.HeaderLineCount = std::max(1, GetHeaderLineCount());
   m.BandTextHeight = MeasureTextHeight(FBandFont);
-  m.BandPanelHeight = FShowBands ? m.BandRowCount * m.BandTextHeight + (standard ? 1 : 0) + 5 : 0;
+  m.BandPanelHeight = FShowBands ? times(m.BandRowCount, m.BandTextHeight) + (standard ? 1 : 0) + 5 : 0;
   m.HeaderTextHeight = MeasureTextHeight(FHeaderFont);
-  m.HeaderLineHeight = m.HeaderTextHeight * m.HeaderLineCount + (standard ? 1 : 0) + 5;
-  m.HeaderPanelHeight = FShowHeader ? m.HeaderLineHeight * rows : 0;
+  m.HeaderLineHeight = times(m.HeaderTextHeight, m.HeaderLineCount) + (standard ? 1 : 0) + 5;
+  m.HeaderPanelHeight = FShowHeader ? times(m.HeaderLineHeight, rows) : 0;
   m.TopPanelHeight = std::max(0, GetTopPanelHeight());
   m.IndicatorWidth = FShowIndicator ? GrIndicatorWidth() : 0;
   m.RowTextHeight = MeasureTextHeight(Font());
-  m.FooterHeight = FShowFooter ? (m.RowTextHeight + 7) * rows + (standard ? 1 : 0) + 3 : 0;
+  m.FooterHeight = FShowFooter ? times(m.RowTextHeight + 7, rows) + (standard ? 1 : 0) + 3 : 0;
   const int gridAdd = FShowGrid && FShowPreviewGrid ? 1 : 0;
-  m.RowFooterHeight = (m.RowTextHeight + 7) * rows + gridAdd + 2;
+  m.RowFooterHeight = times(m.RowTextHeight + 7, rows) + gridAdd + 2;
   m.BottomPanelHeight = IsBottomPanelShown() ? std::max(m.RowTextHeight + 5, 17) : 0;
   if (FImages != nullptr) {
     m.ImageWidth = FImages->Width();
@@ -70,7 +77,7 @@ void TCustomdxTreeList::RecalcMetrics() {
   }
   int line = std::max(m.RowTextHeight + 3, TreeButtonSize);
   for (int height : {m.ImageHeight, m.StateImageHeight, GetMinRowHeight(*FMeasureCanvas)})
-    if (height > (line + gridAdd) * rows) line = height;
+    if (height > times(line + gridAdd, rows)) line = height;
   line += gridAdd;
   if (OptionExOn(tloInvertSelect)) line += 2;
   m.MinRowLineHeight = line;
@@ -78,7 +85,7 @@ void TCustomdxTreeList::RecalcMetrics() {
     // A height set by hand is never below what the fonts need; set equal
     // to it, the height follows the fonts again.
     if (FDefaultRowHeight == line) FDefaultRowHeightAssigned = false;
-    FDefaultRowHeight = std::max(FDefaultRowHeight, line);
+    FDefaultRowHeight = std::clamp(FDefaultRowHeight, line, std::max(line, MaxLayoutExtent));
   } else {
     FDefaultRowHeight = line;
   }
@@ -110,28 +117,28 @@ void TCustomdxTreeList::RecalcMetrics() {
 // --- Band and column geometry --------------------------------------------------------
 
 int TCustomdxTreeList::GetLeftFixedBandIndex() const {
-  const TdxTreeListBand* band = FBands->VisibleItems(0);
+  const TdxTreeListBand* band = VisibleBand(0);
   return band != nullptr && band->Fixed() == bfLeft ? 0 : -1;
 }
 
 int TCustomdxTreeList::GetRightFixedBandIndex() const {
-  const int last = FBands->VisibleCount() - 1;
-  const TdxTreeListBand* band = FBands->VisibleItems(last);
+  const int last = HeaderGeometry().VisibleBandCount() - 1;
+  const TdxTreeListBand* band = VisibleBand(last);
   return band != nullptr && last > 0 && band->Fixed() == bfRight ? last : -1;
 }
 
 std::string TCustomdxTreeList::GetBandCaption(int visibleBandIndex) const {
-  const TdxTreeListBand* band = FBands->VisibleItems(visibleBandIndex);
+  const TdxTreeListBand* band = VisibleBand(visibleBandIndex);
   return band != nullptr ? band->Caption() : std::string();
 }
 
 TAlignment TCustomdxTreeList::GetBandAlignment(int visibleBandIndex) const {
-  const TdxTreeListBand* band = FBands->VisibleItems(visibleBandIndex);
+  const TdxTreeListBand* band = VisibleBand(visibleBandIndex);
   return band != nullptr ? band->Alignment() : taCenter;
 }
 
 TdxWidthItem TCustomdxTreeList::GetBandWidthItem(int visibleBandIndex) const {
-  const TdxTreeListBand* band = FBands->VisibleItems(visibleBandIndex);
+  const TdxTreeListBand* band = VisibleBand(visibleBandIndex);
   if (band == nullptr) return {};
   return {band->Width(), band->MinWidth(), OptionExOn(tloBandSizing) && band->Sizing()};
 }
@@ -147,8 +154,19 @@ int TCustomdxTreeList::GetColumnHeaderMaxLineCount(int absoluteIndex) const {
   return column != nullptr ? column->HeaderMaxLineCount() : 1;
 }
 
+// The header geometry knows where each of the tree list's own columns
+// sits; a place it gives is taken when the header queries (which a tree
+// list may answer its own way) agree, and otherwise the queries are walked.
 bool TCustomdxTreeList::FindColumnPlace(int absoluteIndex, int& visibleBandIndex, int& rowIndex,
                                         int& position) const {
+  const TdxHeaderColumnPlace place = HeaderGeometry().Place(absoluteIndex);
+  if (place.Band >= 0 && place.Row < GetBandHeaderRowCount(place.Band) &&
+      GetHeaderAbsoluteIndex(place.Band, place.Row, place.Position) == absoluteIndex) {
+    visibleBandIndex = place.Band;
+    rowIndex = place.Row;
+    position = place.Position;
+    return true;
+  }
   const int bands = GetVisibleBandCount();
   for (int band = 0; band < bands; ++band) {
     const int rows = GetBandHeaderRowCount(band);
@@ -166,88 +184,119 @@ bool TCustomdxTreeList::FindColumnPlace(int absoluteIndex, int& visibleBandIndex
   return false;
 }
 
-int TCustomdxTreeList::GetBandMinWidth(int visibleBandIndex) const {
-  const TdxWidthItem band = GetBandWidthItem(visibleBandIndex);
-  int minimum = band.Sizable ? band.MinWidth : band.Width;
-  const int rows = GetBandHeaderRowCount(visibleBandIndex);
-  for (int row = 0; row < rows; ++row) {
-    int sum = 0;
-    const int count = GetHeaderColumnCount(visibleBandIndex, row);
-    for (int p = 0; p < count; ++p) {
-      const TdxWidthItem column = GetColumnWidthItem(GetHeaderAbsoluteIndex(visibleBandIndex, row, p));
-      sum += column.Sizable ? column.MinWidth : column.Width;
-    }
-    minimum = std::max(minimum, sum);
-  }
-  return minimum;
-}
+// --- Widths ---------------------------------------------------------------------------
 
-int TCustomdxTreeList::BandNaturalWidth(int visibleBandIndex) const {
-  const TdxWidthItem band = GetBandWidthItem(visibleBandIndex);
-  int width = band.Width;
-  if (OptionExOn(tloBandHeaderWidth)) {
-    int widest = 0;
-    const int rows = GetBandHeaderRowCount(visibleBandIndex);
-    for (int row = 0; row < rows; ++row) {
-      int sum = 0;
-      const int count = GetHeaderColumnCount(visibleBandIndex, row);
-      for (int p = 0; p < count; ++p) sum += GetColumnWidthItem(GetHeaderAbsoluteIndex(visibleBandIndex, row, p)).Width;
-      widest = std::max(widest, sum);
-    }
-    if (widest > 0) width = widest;
-  }
-  return std::max(width, GetBandMinWidth(visibleBandIndex));
-}
-
-std::vector<int> TCustomdxTreeList::BandDisplayWidthsNow(int& total) const {
+// Every band's and shown column's width at once, from what the band and
+// column queries answer: each band's rows are read once, each row is
+// shared out once.
+TdxHeaderWidths TCustomdxTreeList::MeasureHeaderWidths() const {
+  TdxHeaderWidths widths;
+  widths.Available = ClientRect().Width() - FMetrics.IndicatorWidth;
+  widths.GroupIndent = GetGroupIndent();
   const int count = GetVisibleBandCount();
+  const bool fromColumns = OptionExOn(tloBandHeaderWidth);
   std::vector<TdxWidthItem> bands;
-  bands.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  bands.reserve(static_cast<std::size_t>(count));
+  widths.RowItems.resize(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
+    auto& rows = widths.RowItems[static_cast<std::size_t>(k)];
+    rows.resize(static_cast<std::size_t>(std::max(GetBandHeaderRowCount(k), 0)));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+      const int columns = GetHeaderColumnCount(k, row);
+      std::vector<TdxWidthItem>& items = rows[static_cast<std::size_t>(row)];
+      items.reserve(static_cast<std::size_t>(std::max(columns, 0)));
+      for (int p = 0; p < columns; ++p)
+        items.push_back(GetColumnWidthItem(GetHeaderAbsoluteIndex(k, row, p)));
+    }
     TdxWidthItem band = GetBandWidthItem(k);
-    band.Width = BandNaturalWidth(k);
-    band.MinWidth = GetBandMinWidth(k);
+    const int minimum = BandMinWidth(band, rows);
+    band.Width = BandNaturalWidth(band, rows, fromColumns, minimum);
+    band.MinWidth = minimum;
+    widths.BandMinWidths.push_back(minimum);
+    widths.BandNaturalWidths.push_back(band.Width);
     bands.push_back(band);
   }
-  const int available = ClientRect().Width() - FMetrics.IndicatorWidth;
-  return BandDisplayWidths(bands, OptionOn(tloAutoWidth), available, GetGroupIndent(), total);
+  widths.BandWidths =
+      BandDisplayWidths(bands, OptionOn(tloAutoWidth), widths.Available, widths.GroupIndent, widths.Total);
+  widths.RowWidths.resize(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k)
+    for (const std::vector<TdxWidthItem>& row : widths.RowItems[static_cast<std::size_t>(k)])
+      widths.RowWidths[static_cast<std::size_t>(k)].push_back(
+          HeaderColumnWidths(row, widths.BandWidths[static_cast<std::size_t>(k)]));
+  widths.Built = true;
+  return widths;
+}
+
+void TCustomdxTreeList::RebuildWidthCache() const {
+  if (FMeasuringWidths)
+    RaiseInvalidTreeListOperation(
+        "Tree list: the column widths were asked for while they were being measured");
+  FMeasuringWidths = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FMeasuringWidths};
+  FWidthCache.Drop();
+  FWidthCache = MeasureHeaderWidths();
+}
+
+void TCustomdxTreeList::DropWidthCache() const { FWidthCache.Drop(); }
+
+// The widths follow the client's width (tloAutoWidth shares it out; a
+// scroll bar shown or hidden changes it) and the group indent: widths
+// measured for others are measured again.
+const TdxHeaderWidths& TCustomdxTreeList::HeaderWidths() const {
+  // A geometry built again (a band or column added or freed) drops the
+  // widths with it.
+  HeaderGeometry();
+  if (!FWidthCache.Built || FWidthCache.Available != ClientRect().Width() - FMetrics.IndicatorWidth ||
+      FWidthCache.GroupIndent != GetGroupIndent())
+    RebuildWidthCache();
+  return FWidthCache;
+}
+
+namespace {
+
+int At(const std::vector<int>& values, int index) {
+  return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(index)] : 0;
+}
+
+}  // namespace
+
+int TCustomdxTreeList::GetBandMinWidth(int visibleBandIndex) const {
+  return At(HeaderWidths().BandMinWidths, visibleBandIndex);
 }
 
 int TCustomdxTreeList::GetBandDisplayWidth(int visibleBandIndex) const {
-  int total = 0;
-  const std::vector<int> widths = BandDisplayWidthsNow(total);
-  return visibleBandIndex >= 0 && visibleBandIndex < static_cast<int>(widths.size())
-             ? widths[static_cast<std::size_t>(visibleBandIndex)]
-             : 0;
+  return At(HeaderWidths().BandWidths, visibleBandIndex);
 }
 
-int TCustomdxTreeList::GetTotalBandsWidth() const {
-  int total = 0;
-  BandDisplayWidthsNow(total);
-  return total;
-}
+int TCustomdxTreeList::GetTotalBandsWidth() const { return HeaderWidths().Total; }
 
 int TCustomdxTreeList::GetColumnWidth(int absoluteIndex) const {
   int band = 0;
   int row = 0;
   int position = 0;
   if (!FindColumnPlace(absoluteIndex, band, row, position)) return GetColumnWidthItem(absoluteIndex).Width;
-  std::vector<TdxWidthItem> columns;
-  const int count = GetHeaderColumnCount(band, row);
-  for (int p = 0; p < count; ++p) columns.push_back(GetColumnWidthItem(GetHeaderAbsoluteIndex(band, row, p)));
-  int width = HeaderColumnWidth(columns, position, GetBandDisplayWidth(band));
-  if (band == 0 && position == 0) width += GetGroupIndent();
+  const TdxHeaderWidths& widths = HeaderWidths();
+  if (band >= static_cast<int>(widths.RowWidths.size()) ||
+      row >= static_cast<int>(widths.RowWidths[static_cast<std::size_t>(band)].size()))
+    return GetColumnWidthItem(absoluteIndex).Width;
+  const std::vector<int>& rowWidths =
+      widths.RowWidths[static_cast<std::size_t>(band)][static_cast<std::size_t>(row)];
+  if (position >= static_cast<int>(rowWidths.size())) return GetColumnWidthItem(absoluteIndex).Width;
+  int width = rowWidths[static_cast<std::size_t>(position)];
+  if (band == 0 && position == 0) width += widths.GroupIndent;
   return width;
 }
 
 int TCustomdxTreeList::GetScrollingBandsWidth() const {
-  int total = 0;
-  const std::vector<int> widths = BandDisplayWidthsNow(total);
+  const TdxHeaderWidths& widths = HeaderWidths();
+  int total = widths.Total;
   const int left = GetLeftFixedBandIndex();
   const int right = GetRightFixedBandIndex();
-  if (left >= 0 && left < static_cast<int>(widths.size()))
-    total -= widths[static_cast<std::size_t>(left)] + GetGroupIndent();
-  if (right >= 0 && right < static_cast<int>(widths.size())) total -= widths[static_cast<std::size_t>(right)];
+  if (left >= 0) total -= At(widths.BandWidths, left) + widths.GroupIndent;
+  if (right >= 0) total -= At(widths.BandWidths, right);
   return total;
 }
 
@@ -268,12 +317,11 @@ int TCustomdxTreeList::GetBandScrollOffset(int visibleBandIndex) const {
   const int left = GetLeftFixedBandIndex();
   const int right = GetRightFixedBandIndex();
   if (visibleBandIndex == left || visibleBandIndex == right) return 0;
-  int total = 0;
-  const std::vector<int> widths = BandDisplayWidthsNow(total);
+  const TdxHeaderWidths& widths = HeaderWidths();
   int offset = 0;
   for (int k = 0; k < visibleBandIndex; ++k) {
     if (k == left || k == right) continue;
-    offset += widths[static_cast<std::size_t>(k)] + (k == 0 ? GetGroupIndent() : 0);
+    offset += At(widths.BandWidths, k) + (k == 0 ? widths.GroupIndent : 0);
   }
   return offset;
 }
@@ -335,8 +383,9 @@ void TCustomdxTreeList::PlaceBands(TdxTreeListLayoutInfo& layout) const {
   const TRect panel = layout.BandPanel;
   const int left = panel.Left;
   int right = panel.Right;
-  int total = 0;
-  const std::vector<int> widths = BandDisplayWidthsNow(total);
+  const TdxHeaderWidths& bandWidths = HeaderWidths();
+  const std::vector<int>& widths = bandWidths.BandWidths;
+  const int total = bandWidths.Total;
   layout.TotalBandsWidth = total;
   const int indent = GetGroupIndent();
   const int count = static_cast<int>(widths.size());
@@ -405,8 +454,24 @@ void TCustomdxTreeList::PlaceBands(TdxTreeListLayoutInfo& layout) const {
 
 // --- Header cells --------------------------------------------------------------------
 
+// The width items of a header row's columns, as the widths were measured
+// from them (read again when the row is not the one measured).
+std::vector<TdxWidthItem> TCustomdxTreeList::RowWidthItems(int visibleBandIndex, int rowIndex,
+                                                           const std::vector<int>& columns) const {
+  const TdxHeaderWidths& widths = HeaderWidths();
+  const auto band = static_cast<std::size_t>(visibleBandIndex);
+  const auto row = static_cast<std::size_t>(rowIndex);
+  if (visibleBandIndex >= 0 && band < widths.RowItems.size() && rowIndex >= 0 &&
+      row < widths.RowItems[band].size() && widths.RowItems[band][row].size() == columns.size())
+    return widths.RowItems[band][row];
+  std::vector<TdxWidthItem> items;
+  items.reserve(columns.size());
+  for (int column : columns) items.push_back(GetColumnWidthItem(column));
+  return items;
+}
+
 void TCustomdxTreeList::PlaceHeaders(TdxTreeListLayoutInfo& layout) const {
-  const int indent = GetGroupIndent();
+  const int indent = HeaderWidths().GroupIndent;
   const int lineHeight = FMetrics.HeaderLineHeight;
   const int panelRows = FHeaderPanelRowCount;
   const TRect& panel = layout.HeaderPanel;
@@ -426,16 +491,16 @@ void TCustomdxTreeList::PlaceHeaders(TdxTreeListLayoutInfo& layout) const {
     }
     const int shared = band.Rect.Width() - (k == 0 ? indent : 0);
     for (int row = 0; row < rows; ++row) {
+      // The row's items are taken anew for each row: the cell queries below
+      // are the control's, and nothing may hold on to a cache they could
+      // drop.
       const int count = GetHeaderColumnCount(k, row);
-      std::vector<int> columns;
-      std::vector<TdxWidthItem> items;
-      for (int p = 0; p < count; ++p) {
-        columns.push_back(GetHeaderAbsoluteIndex(k, row, p));
-        items.push_back(GetColumnWidthItem(columns.back()));
-      }
-      const std::vector<int> widths = ShareHeaderRowWidths(items, shared);
+      std::vector<int> columns(static_cast<std::size_t>(std::max(count, 0)));
+      for (int p = 0; p < count; ++p)
+        columns[static_cast<std::size_t>(p)] = GetHeaderAbsoluteIndex(k, row, p);
+      const std::vector<int> widths = ShareHeaderRowWidths(RowWidthItems(k, row, columns), shared);
       int x = band.Rect.Left;
-      const int top = band.Rect.Bottom + lineHeight * row;
+      const int top = band.Rect.Bottom + BoundedExtent(static_cast<long long>(lineHeight) * row);
       for (int p = 0; p < count; ++p) {
         const bool last = p == count - 1;
         const int width = widths[static_cast<std::size_t>(p)] + (k == 0 && p == 0 && count > 1 ? indent : 0);
@@ -452,7 +517,7 @@ void TCustomdxTreeList::PlaceHeaders(TdxTreeListLayoutInfo& layout) const {
         cell.RowIndex = row;
         cell.ColIndex = p;
         cell.LineCount = lines;
-        cell.Rect = Rect(x, top, right, top + lineHeight * lines);
+        cell.Rect = Rect(x, top, right, top + BoundedExtent(static_cast<long long>(lineHeight) * lines));
         if (Overlaps(cell.Rect.Left, cell.Rect.Right, band.ClipRect.Left, band.ClipRect.Right)) {
           cell.ClipRect = cell.Rect;
           cell.ClipRect.Left = std::max(cell.ClipRect.Left, band.ClipRect.Left);
@@ -558,23 +623,28 @@ int TCustomdxTreeList::GetNodeHeight(TdxTreeListNode* node, int lineHeight, bool
   if (!previews && FHeaderPanelRowCount == 1 && RowAutoHeight()) {
     int calculated = lineHeight;
     lines = CalcNodeLineCount(node, calculated);
-    int grown = calculated;
-    if (lines > 1 && calculated == lineHeight) grown = lineHeight + (lines - 1) * FMetrics.RowTextHeight;
-    lineHeight = std::max(grown, calculated);
+    long long grown = calculated;
+    if (lines > 1 && calculated == lineHeight)
+      grown = lineHeight + static_cast<long long>(lines - 1) * FMetrics.RowTextHeight;
+    lineHeight = BoundedExtent(std::max<long long>(grown, calculated));
   }
-  int height = group ? lineHeight + separator
-                     : separator + FHeaderPanelRowCount * lineHeight + preview * FMetrics.PreviewLineHeight +
-                           (preview > 0 && gridLines ? 1 : 0);
+  // The row height and the header rows a layout stores multiply here: the
+  // sum is taken over 64 bits and bounded like every extent of the layout.
+  long long height = group ? static_cast<long long>(lineHeight) + separator
+                           : separator + static_cast<long long>(FHeaderPanelRowCount) * lineHeight +
+                                 static_cast<long long>(preview) * FMetrics.PreviewLineHeight +
+                                 (preview > 0 && gridLines ? 1 : 0);
   if (!FShowGrid && node->HasChildren() && FNodeIndentMode) height += 1;
   if (preview > 0 && !group) height += 2;
   if (gridLines) height -= 1;
-  height += GetRowFooterCount(node) * FMetrics.RowFooterHeight;
+  height += static_cast<long long>(GetRowFooterCount(node)) * FMetrics.RowFooterHeight;
+  height = BoundedExtent(height);
   if (!noCache) {
-    node->SetCachedRowHeight(height);
+    node->SetCachedRowHeight(static_cast<int>(height));
     node->SetCachedLineCount(static_cast<std::uint32_t>(std::max(lines, 0)));
     node->SetCachedStamp(FRowHeightStamp);
   }
-  return height;
+  return static_cast<int>(height);
 }
 
 int TCustomdxTreeList::GetRowFooterCount(const TdxTreeListNode* node) const {

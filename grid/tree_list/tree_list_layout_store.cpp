@@ -30,12 +30,12 @@ std::string ColumnSection(const std::string& base, const TdxTreeListColumn& colu
 // The widest band or column a stored layout may ask for. Full sizing draws
 // the sizing line up to 100000 pixels from the client's left, and a band
 // scrolled to the left grows past that, so a layout the control saved may
-// hold such widths; a layout sums widths over its bands and columns, so a
-// bound this far below the integer range keeps every sum whole. A stored
-// number beyond it comes from a damaged store.
+// hold such widths. A stored number beyond it comes from a damaged store.
+// It bounds one width only: thousands of columns or bands may each have it,
+// and the layout bounds their sums (MaxLayoutExtent).
 constexpr int MaxStoredWidth = 1000000;
-// The tallest row: row sizing stops at the client's bottom, and a row is
-// this height times the header rows, which the sums of rows must hold.
+// The tallest row: row sizing stops at the client's bottom. A row is this
+// height times the header rows, a product the layout bounds likewise.
 constexpr int MaxStoredRowHeight = 32767;
 
 // A stored number, or current when it is missing or lies outside

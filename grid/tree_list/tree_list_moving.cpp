@@ -133,9 +133,13 @@ void TCustomdxTreeList::HeaderDropPlace(TPoint p, TdxHeaderPosInfo& info, TRect*
     }
   }
   int own = -1;
-  if (column != nullptr && column->Visible() && ownVisibleBand == target->BandIndex)
-    for (int p2 = 0; p2 < GetHeaderColumnCount(target->BandIndex, target->RowIndex); ++p2)
-      if (GetHeaderAbsoluteIndex(target->BandIndex, target->RowIndex, p2) == dragged) own = p2;
+  int ownBandPlace = -1;
+  int ownRow = -1;
+  int ownPosition = -1;
+  if (column != nullptr && column->Visible() && ownVisibleBand == target->BandIndex &&
+      FindColumnPlace(dragged, ownBandPlace, ownRow, ownPosition) && ownBandPlace == target->BandIndex &&
+      ownRow == target->RowIndex)
+    own = ownPosition;
   const int position = HeaderDropPosition(own, target->ColIndex + (after ? 1 : 0));
   if (position < 0) {
     info.DropTarget = -2;

@@ -548,8 +548,14 @@ void TdxTreeListPainter::PaintIndent(const TdxTreeListRowItem& row, const TRect&
     Fill(C, Rect(treeLeft + slots * TreeButtonSize, lines.Top, treeLeft + parts.End, lines.Bottom), T.Color());
 
   if (!T.NodeIndentMode()) {
-    // Dotted tree lines, every other pixel.
-    auto dots = [this](int x1, int y1, int x2, int y2) {
+    // Dotted tree lines, every other pixel; only those the clip lets
+    // through are walked (a row may be taller than any screen).
+    const TRect clip = C.ClipRect();
+    auto dots = [this, &clip](int x1, int y1, int x2, int y2) {
+      x1 = std::max(x1, clip.Left);
+      x2 = std::min(x2, clip.Right - 1);
+      y1 = std::max(y1, clip.Top);
+      y2 = std::min(y2, clip.Bottom - 1);
       for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
           if (((x + y) & 1) == 0) Fill(C, Rect(x, y, x + 1, y + 1), clGrayText);

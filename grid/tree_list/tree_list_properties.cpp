@@ -152,6 +152,9 @@ void TCustomdxTreeList::ApplyOptions(const TdxOptionsChange& change) {
   if (change.KeepDisplayedWidths) KeepDisplayedWidths();
   FOptions = change.Options;
   FOptionsEx = change.OptionsEx;
+  // Sizing, automatic widths and the automatic header height are read from
+  // here on.
+  ColumnPlacementChanged();
   lock.Close();
   if (change.ResetSelection && !IsLoading()) {
     ClearSelection();

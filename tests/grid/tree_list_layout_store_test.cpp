@@ -15,6 +15,8 @@
 #include "framework/core/component/strings.h"
 #include "framework/core/storage/ini_files.h"
 #include "framework/core/storage/registry.h"
+#include "framework/gui/graphics/bitmap.h"
+#include "grid/tree_list/tree_list_widths.h"
 #include "tests/grid/test_control_form.h"
 #include "tests/support/listings.h"
 
@@ -462,6 +464,152 @@ TEST_P(OddValueTest, StoredValueIsReadOrKeepsTheCurrentOne) {
   grid->LoadLayoutFromIniFile(IniPath());
   EXPECT_EQ(value.Observe(*grid), value.Expected);
   EXPECT_FALSE(grid->IsUpdateLocked());
+  grid->CheckInvariants();
+}
+
+// --- Stored sizes whose sums no int holds ------------------------------------------------------
+
+// A control whose picture and row heights the tests ask for.
+class TSumGrid : public TCustomdxTreeListControl {
+ public:
+  using TCustomdxTreeList::PaintTo;
+  using TCustomdxTreeListControl::TCustomdxTreeListControl;
+};
+
+struct StoredSizes {
+  std::string Name;
+  // The control as the program makes it (inside an update lock).
+  std::function<void(TSumGrid&)> Build;
+  // The values a layout stores for it, each within what a layout may hold,
+  // written into the saved file: (section below the control's, value, text).
+  std::function<void(TSumGrid&, TMemIniFile&, const std::string&)> Store;
+  int TotalBandsWidth;
+  // The height of a row, -1 to leave it unchecked.
+  int RowHeight;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredSizes& sizes) { return out << sizes.Name; }
+
+constexpr int Many = 2200;
+constexpr const char* Widest = "1000000";
+
+void ManyColumns(TSumGrid& grid, int band = 0) {
+  for (int i = 0; i < Many; ++i)
+    grid.CreateColumn<TdxTreeListColumn>(&grid)->SetBandIndex(band < 0 ? i : band);
+}
+void ManyBands(TSumGrid& grid) {
+  TCollection::TUpdateLock lock(grid.Bands());
+  while (grid.Bands().Count() < Many) grid.Bands().Add();
+  lock.Close();
+  grid.SetOptionsEx(grid.OptionsEx() & ~(1u << tloBandHeaderWidth));
+  ManyColumns(grid, -1);
+}
+void WidestColumns(TSumGrid& grid, TMemIniFile& ini, const std::string& base) {
+  for (int i = 0; i < grid.ColumnCount(); ++i)
+    ini.WriteString(base + "\\Columns\\" + grid.Columns(i)->Name(), "Width", Widest);
+}
+void WidestBands(TSumGrid& grid, TMemIniFile& ini, const std::string& base) {
+  for (int i = 0; i < grid.Bands().Count(); ++i)
+    ini.WriteString(base + "\\Band\\Band" + std::to_string(i), "Width", Widest);
+}
+
+const StoredSizes StoredSizeCases[] = {
+    // The band takes its width from its columns: 2,200 of the widest.
+    {"ColumnsOfABandAtTheWidestWidth", [](auto& g) { ManyColumns(g); }, WidestColumns, MaxLayoutExtent, -1},
+    // Columns that cannot be sized are the band's least width.
+    {"FixedColumnsAtTheWidestWidth",
+     [](auto& g) {
+       ManyColumns(g);
+       for (int i = 0; i < g.ColumnCount(); ++i) g.Columns(i)->SetSizing(false);
+     },
+     WidestColumns, MaxLayoutExtent, -1},
+    {"BandsAtTheWidestWidth", ManyBands, WidestBands, MaxLayoutExtent, -1},
+    // Shared out over the client: the bands' natural widths are summed, and
+    // their minimums (30 each) are what is left.
+    {"BandsAtTheWidestWidthSharedOut",
+     [](auto& g) {
+       ManyBands(g);
+       g.SetOptions(g.Options() | (1u << tloAutoWidth));
+     },
+     WidestBands, Many * 30, -1},
+    // A program allowing 70,000 header rows: the tallest row a layout stores
+    // in every one of them (the band, which cannot be sized while it takes
+    // its width from its columns, keeps its own 250).
+    {"TallestRowInEveryHeaderRow",
+     [](TSumGrid& g) {
+       g.SetHeaderPanelMaxRowCount(70000);
+       for (int i = 0; i < 3; ++i) g.CreateColumn<TdxTreeListColumn>(&g)->SetWidth(80);
+     },
+     [](auto& g, TMemIniFile& ini, const std::string& base) {
+       ini.WriteString(base, "HeaderPanelRowCount", "70000");
+       ini.WriteString(base, "DefaultRowHeight", "32767");
+       ini.WriteString(base + "\\Columns\\" + g.Columns(2)->Name(), "RowIndex", "69999");
+       ini.WriteString(base + "\\Columns\\" + g.Columns(2)->Name(), "StoredRowIndex", "69999");
+     },
+     250, MaxLayoutExtent},
+};
+
+class StoredSizesTest : public LayoutStoreTest, public ::testing::WithParamInterface<StoredSizes> {};
+
+INSTANTIATE_TEST_SUITE_P(Sums, StoredSizesTest, ::testing::ValuesIn(StoredSizeCases),
+                         [](const auto& info) { return info.param.Name; });
+
+// The control's layout is saved to a file, the case's values are written
+// into it, and the control reads it back; then everything that sums those
+// sizes runs (band and column widths, the layout, painting, hit-testing,
+// scrolling to the far end, the rows' heights): each sum is whole and
+// bounded by what the layout holds (the sanitizer build ends the test on
+// any overflow on the way).
+TEST_P(StoredSizesTest, SumsStayWithinWhatTheLayoutHolds) {
+  const StoredSizes& sizes = GetParam();
+  auto* grid = new TSumGrid(Form.get());
+  grid->SetName("Grid1");
+  grid->SetParent(Form.get());
+  grid->SetBorderStyle(bsNone);
+  grid->SetBounds(0, 0, 600, 400);
+  {
+    TdxTreeListUpdateLock lock(*grid);
+    sizes.Build(*grid);
+    for (int r = 0; r < 5; ++r) grid->SetCellText(grid->AddNode(), 0, "row " + std::to_string(r));
+    lock.Close();
+  }
+  grid->SaveLayoutToIniFile(IniPath());
+  {
+    TMemIniFile ini(IniPath());
+    sizes.Store(*grid, ini, "\\Form1_Grid1");
+    ini.UpdateFile();
+  }
+  grid->LoadLayoutFromIniFile(IniPath());
+
+  EXPECT_EQ(grid->GetTotalBandsWidth(), sizes.TotalBandsWidth);
+  long long bands = 0;
+  for (int k = 0; k < grid->Bands().VisibleCount(); ++k) {
+    EXPECT_GE(grid->GetBandDisplayWidth(k), 0) << k;
+    bands += grid->GetBandDisplayWidth(k);
+  }
+  EXPECT_EQ(bands, grid->GetTotalBandsWidth());
+  long long columns = 0;
+  for (int i = 0; i < grid->ColumnCount(); ++i) columns += grid->GetColumnWidth(i);
+  EXPECT_LE(columns, static_cast<long long>(Many) * 1000000);
+  EXPECT_LE(grid->GetScrollingBandsWidth(), MaxLayoutExtent);
+  if (sizes.RowHeight >= 0) {
+    EXPECT_EQ(grid->GetNodeHeight(grid->FirstNode(), grid->Metrics().RowLineHeight, true), sizes.RowHeight);
+  }
+
+  TBitmap picture(600, 400);
+  for (int step = 0; step < 2; ++step) {
+    grid->PaintTo(picture.Canvas());
+    for (const TPoint p : {Point(5, 5), Point(300, 10), Point(590, 30), Point(100, 200)}) {
+      TdxTreeListHitInfo hit;
+      grid->HitTestPoint(p, hit);
+    }
+    // To the far end: the last column scrolled into view, then the bands'
+    // end.
+    grid->SetFocusedNodeAndColumn(grid->FirstNode(), grid->GetVisibleColumnCount() - 1, true);
+    grid->Perform(WM_HSCROLL, ScrollParam(SB_RIGHT, 0));
+    EXPECT_GE(grid->LeftCoord(), 0);
+    EXPECT_LE(grid->LeftCoord(), MaxLayoutExtent);
+  }
   grid->CheckInvariants();
 }
 

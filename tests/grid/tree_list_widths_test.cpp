@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <numeric>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/grid/width_rules_as_written.h"
 
 namespace {
 
@@ -105,5 +109,65 @@ INSTANTIATE_TEST_SUITE_P(
         TBandCase{"NoSizableBand", {{100, 100, false}, {60, 60, false}}, true, 500, 0, 160, "100 60"},
         TBandCase{"FixedBandKeepsItsWidth", {{100, 100, false}, {100, 30, true}}, true, 400, 0, 400, "100 300"},
         TBandCase{"MinimumAboveItsShare", {{10, 50, true}, {190, 30, true}}, true, 200, 0, 200, "50 150"}));
+
+// --- Against the rules as written, on seeded random rows -----------------------------
+
+// Rows of up to 60 columns, some fixed, some without width or minimum, in
+// bands from nothing to wider than the row: every share and width as the
+// rules read (the sharing finds each column falling short in O(log n), so
+// the order it fixes them in is what is checked).
+TEST(HeaderWidths, SharesAndWidthsAreTheRulesAsWritten) {
+  std::mt19937 random(20240611);
+  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<TdxWidthItem> row(static_cast<std::size_t>(pick(1, 60)));
+    for (TdxWidthItem& column : row) {
+      column.MinWidth = pick(0, 3) == 0 ? 0 : pick(0, 120);
+      column.Width = pick(0, 5) == 0 ? 0 : std::max(column.MinWidth, pick(0, 300));
+      column.Sizable = pick(0, 4) != 0;
+    }
+    int natural = 0;
+    for (const TdxWidthItem& column : row) natural += column.Width;
+    const int bandWidth = pick(0, 2) == 0 ? pick(0, 200) : pick(0, natural + 500);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(Text(ShareHeaderRowWidths(row, bandWidth)), Text(SharedAsWritten(row, bandWidth)));
+    std::vector<int> written;
+    for (int p = 0; p < static_cast<int>(row.size()); ++p)
+      written.push_back(ColumnWidthAsWritten(row, p, bandWidth));
+    ASSERT_EQ(Text(HeaderColumnWidths(row, bandWidth)), Text(written));
+  }
+}
+
+// Sums of the widest widths a layout may store, far past an int: every
+// width given stays within the layout's extent from where its band or row
+// begins (the sanitizer build checks that no sum overflowed on the way).
+TEST(HeaderWidths, SumsOfTheWidestWidthsAreBounded) {
+  const std::vector<TdxWidthItem> sizable(2200, TdxWidthItem{1000000, 20, true});
+  const std::vector<TdxWidthItem> fixed(2200, TdxWidthItem{1000000, 20, false});
+  for (const std::vector<TdxWidthItem>* row : {&sizable, &fixed}) {
+    SCOPED_TRACE(row == &sizable ? "sizable" : "fixed");
+    const std::vector<std::vector<TdxWidthItem>> rows{*row};
+    const int minimum = BandMinWidth({250, 30, true}, rows);
+    const int natural = BandNaturalWidth({250, 30, true}, rows, true, minimum);
+    EXPECT_EQ(natural, MaxLayoutExtent);
+    EXPECT_EQ(minimum, row == &fixed ? MaxLayoutExtent : 44000);
+    for (const std::vector<int>& widths :
+         {ShareHeaderRowWidths(*row, natural), HeaderColumnWidths(*row, natural)}) {
+      long long sum = 0;
+      for (int width : widths) {
+        EXPECT_GE(width, 0);
+        sum += width;
+      }
+      EXPECT_LE(sum, MaxLayoutExtent);
+    }
+  }
+  const std::vector<TdxWidthItem> bands(2200, TdxWidthItem{1000000, 1000000, true});
+  for (const bool autoWidth : {false, true}) {
+    int total = -1;
+    const std::vector<int> widths = BandDisplayWidths(bands, autoWidth, 800, 40, total);
+    EXPECT_EQ(total, MaxLayoutExtent) << autoWidth;
+    EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 40LL), total) << autoWidth;
+  }
+}
 
 }  // namespace

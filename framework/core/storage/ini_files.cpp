@@ -1,6 +1,7 @@
 #include "framework/core/storage/ini_files.h"
 
 #include <cerrno>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/storage/streams.h"
@@ -31,7 +32,11 @@ void FillList(TStrings& list, const std::vector<std::string>& lines) {
 }  // namespace
 
 // The content of an ini file: the lines before the first section, then the
-// sections in file order, each with its lines as they will be written.
+// sections in file order, each with its lines as they will be written. The
+// sections are found by name through an index (names compare as
+// AnsiSameText does, by their upper case): a layout of thousands of
+// columns, a section each, would otherwise compare every name for every
+// value read or written.
 class TIniSections {
  public:
   struct TSection {
@@ -40,18 +45,31 @@ class TIniSections {
   };
 
   std::vector<std::string> Preamble;
+  // Read here; changed only through FindOrAdd, Erase and Parse, which keep
+  // the index.
   std::vector<TSection> Sections;
 
   TSection* Find(std::string_view name) {
-    for (auto& section : Sections)
-      if (AnsiSameText(section.Name, name)) return &section;
-    return nullptr;
+    const auto it = FIndex.find(AnsiUpperCase(name));
+    return it != FIndex.end() ? &Sections[it->second] : nullptr;
   }
 
   TSection& FindOrAdd(std::string_view name) {
     if (TSection* section = Find(name)) return *section;
     Sections.push_back({std::string(name), {}});
+    FIndex.emplace(AnsiUpperCase(name), Sections.size() - 1);
     return Sections.back();
+  }
+
+  bool Erase(std::string_view name) {
+    const auto it = FIndex.find(AnsiUpperCase(name));
+    if (it == FIndex.end()) return false;
+    const std::size_t at = it->second;
+    Sections.erase(Sections.begin() + static_cast<std::ptrdiff_t>(at));
+    FIndex.erase(it);
+    for (auto& entry : FIndex)
+      if (entry.second > at) --entry.second;
+    return true;
   }
 
   static int FindEntry(const TSection& section, std::string_view ident) {
@@ -64,6 +82,7 @@ class TIniSections {
   void Parse(std::string_view text) {
     Preamble.clear();
     Sections.clear();
+    FIndex.clear();
     TSection* current = nullptr;
     while (!text.empty()) {
       std::size_t eol = text.find_first_of("\r\n");
@@ -98,6 +117,10 @@ class TIniSections {
     }
     return out;
   }
+
+ private:
+  // Upper-cased name -> position in Sections.
+  std::unordered_map<std::string, std::size_t> FIndex;
 };
 
 // --- TCustomIniFile ----------------------------------------------------------
@@ -214,16 +237,7 @@ void TCustomIniFile::ReadSectionValues(std::string_view section, TStrings& list)
 }
 
 void TCustomIniFile::EraseSection(std::string_view section) {
-  Apply([section = std::string(section)](TIniSections& sections) {
-    auto& list = sections.Sections;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (AnsiSameText(it->Name, section)) {
-        list.erase(it);
-        return true;
-      }
-    }
-    return false;
-  });
+  Apply([section = std::string(section)](TIniSections& sections) { return sections.Erase(section); });
 }
 
 void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident) {
