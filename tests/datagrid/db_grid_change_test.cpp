@@ -88,19 +88,7 @@ class DeletedRecordTest : public GridTest, public ::testing::WithParamInterface<
         {Variant(id), Variant("Resident " + std::to_string(id)), Variant(200000 + id), Variant(id % 2)});
   }
   // Group rows as "G<value>[ids]", records by id, in tree order.
-  std::string Tree(const TdxTreeListNode* parent = nullptr) const {
-    std::string text;
-    const int count = parent != nullptr ? parent->Count() : Grid->Count();
-    for (int i = 0; i < count; ++i) {
-      const TdxTreeListNode* node = parent != nullptr ? parent->Items(i) : Grid->Items(i);
-      if (!text.empty()) text += ' ';
-      if (node->Count() > 0)
-        text += "G" + VarToStr(static_cast<const TdxDBGridNode*>(node)->GroupValue()) + "[" + Tree(node) + "]";
-      else
-        text += std::to_string(NodeId(node));
-    }
-    return text;
-  }
+  std::string Tree() const { return TreeText("G"); }
   TdxTreeListNode* RowOf(int id) const {
     for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext())
       if (node->Count() == 0 && NodeId(node) == id) return node;

@@ -75,23 +75,8 @@ class GroupTest : public GridTest {
       if (Grid->DBColumn(i)->FieldName() == field) return Grid->DBColumn(i);
     return nullptr;
   }
-  // The tree as text: group rows by their value, records by id, children
-  // in brackets.
-  std::string Tree(const TdxTreeListNode* parent = nullptr) const {
-    std::string text;
-    const int count = parent != nullptr ? parent->Count() : Grid->Count();
-    for (int i = 0; i < count; ++i) {
-      const TdxTreeListNode* node = parent != nullptr ? parent->Items(i) : Grid->Items(i);
-      if (!text.empty()) text += ' ';
-      if (node->Count() > 0) {
-        const Variant& value = static_cast<const TdxDBGridNode*>(node)->GroupValue();
-        text += (value.IsNull() ? std::string("-") : VarToStr(value)) + "[" + Tree(node) + "]";
-      } else {
-        text += std::to_string(NodeId(node));
-      }
-    }
-    return text;
-  }
+  // The tree as text: group rows by their value, records by id.
+  std::string Tree() const { return TreeText(""); }
   int Height() const { return Grid->Metrics().HeaderLineHeight; }
 };
 

@@ -89,6 +89,24 @@ class GridTest : public ::testing::Test {
     for (int i = 0; i < Grid->VisibleNodeCount(); ++i) ids.push_back(NodeId(Grid->GetAbsoluteNode(i)));
     return ids;
   }
+  // The tree as text: group rows as the prefix and their value ("-" for a
+  // Null), children in brackets; records by id; in tree order.
+  std::string TreeText(const char* groupPrefix, const TdxTreeListNode* parent = nullptr) const {
+    std::string text;
+    const int count = parent != nullptr ? parent->Count() : Grid->Count();
+    for (int i = 0; i < count; ++i) {
+      const TdxTreeListNode* node = parent != nullptr ? parent->Items(i) : Grid->Items(i);
+      if (!text.empty()) text += ' ';
+      if (node->Count() > 0) {
+        const Variant& value = static_cast<const TdxDBGridNode*>(node)->GroupValue();
+        text += groupPrefix + (value.IsNull() ? std::string("-") : VarToStr(value)) + "[" +
+                TreeText(groupPrefix, node) + "]";
+      } else {
+        text += std::to_string(NodeId(node));
+      }
+    }
+    return text;
+  }
   int RecordCount() const {
     TDisableControlsScope scope(*Data);
     return Data->RecordCount();

@@ -25,6 +25,7 @@
 #include "dbaccess/metadata/table_info_collect.h"
 #include "framework/core/text/text.h"
 #include "tests/dbaccess/metadata_fixture.h"
+#include "tests/support/crc32.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -32,17 +33,6 @@ namespace {
 constexpr int TableCount = 12;
 
 std::string TableName(int i) { return (i < 10 ? "T0" : "T") + std::to_string(i); }
-
-// CRC-32 (the reflected 0xEDB88320 polynomial), bit by bit: the check the
-// file's last four bytes carry, computed apart from the layer's table.
-std::uint32_t Crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 // The file with its check sum made true for the content as it now is.
 std::string Resealed(const std::string& file) {
@@ -94,6 +84,13 @@ class SchemaCacheDamageTest : public MetadataTest {
     options.SetValidateAfterLoad(true);
     options.SetAutoSaveToFile(true);
     return db;
+  }
+
+  // A write transaction on the caching database.
+  TFIBTransaction& WriteTransaction(TpFIBDatabase& db) {
+    TFIBTransaction& transaction = NewTransaction("TRW", &db);
+    transaction.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+    return transaction;
   }
 
   // Every table read afresh, as the server has it now.
@@ -177,8 +174,7 @@ std::string Damaged(const std::string& file, std::mt19937& rng, std::string& how
 
 TEST_F(SchemaCacheDamageTest, ADamagedFileIsRefusedWholeAndHealsAtTheNextSave) {
   TpFIBDatabase& db = CachingDatabase();
-  TFIBTransaction& transaction = NewTransaction("TRW", &db);
-  transaction.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+  TFIBTransaction& transaction = WriteTransaction(db);
   db.OpenConnection();
   const std::map<std::string, std::string> fresh = FreshReads(db);
   db.CloseConnection(false);
@@ -226,8 +222,7 @@ TEST_F(SchemaCacheDamageTest, ADamagedFileIsRefusedWholeAndHealsAtTheNextSave) {
 
 TEST_F(SchemaCacheDamageTest, AWholeFileKeepsEveryDetailOfAFreshRead) {
   TpFIBDatabase& db = CachingDatabase();
-  TFIBTransaction& transaction = NewTransaction("TRW", &db);
-  transaction.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+  TFIBTransaction& transaction = WriteTransaction(db);
   db.OpenConnection();
   const std::map<std::string, std::string> fresh = FreshReads(db);
   db.CloseConnection(false);
@@ -263,8 +258,7 @@ class LackingColumn : public SchemaCacheDamageTest, public ::testing::WithParamI
 TEST_P(LackingColumn, IsReadAgainAndSaved) {
   TpFIBDatabase& db = CachingDatabase();
   db.CacheSchemaOptions().SetAutoSaveToFile(false);
-  TFIBTransaction& transaction = NewTransaction("TRW", &db);
-  transaction.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+  TFIBTransaction& transaction = WriteTransaction(db);
   GetParam().Arrange(*this, db);
   ASSERT_EQ(ListTableInfo().GetTableInfo(&db, "T03", false)->FieldInfo("QTY"), nullptr);
 

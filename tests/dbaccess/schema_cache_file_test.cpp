@@ -19,6 +19,7 @@
 #include "dbaccess/metadata/error_messages.h"
 #include "dbaccess/metadata/table_info_collect.h"
 #include "tests/support/listings.h"
+#include "tests/support/crc32.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -37,15 +38,6 @@ std::string Flags(std::initializer_list<int> flags) {
   return bytes;
 }
 
-// CRC-32 (the reflected 0xEDB88320 polynomial), bit by bit.
-std::uint32_t Crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 // The content with its check sum after it.
 std::string Sealed(const std::string& content) { return content + Int32(Crc32(content)); }
 
