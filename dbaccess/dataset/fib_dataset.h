@@ -176,6 +176,7 @@ class TFIBDataLink : public TDetailDataLink {
 };
 
 struct TFIBColumnDescriptor {
+  // How a fetched value is stored in the record.
   enum class TConversion : std::uint8_t {
     Raw,           // the column's bytes at the storage size
     Varying,       // 2-byte length, then characters
@@ -184,11 +185,23 @@ struct TFIBColumnDescriptor {
     ShortScaled,   // int16 × 10^scale as a double
     LongScaled,    // int32 × 10^scale as a double
     FloatToDouble, // single precision widened
-    Int64Scaled,   // int64 × 10^scale as a double (NUMERIC(18,x), x > 4)
-    TimeStamp,     // milliseconds since 0001-01-01 as a double
-    Time,          // milliseconds since midnight as an int32
     Date,          // days since 0001-01-01 plus one as an int32
     Boolean1,      // 1-byte Boolean to int16
+  };
+  // How a field sees the stored value. Where the field's own form is
+  // coarser than the server's, the record keeps the server's value and the
+  // field reads and writes it converted: a value no field wrote goes back
+  // exactly as it came, and a field writing back what it read leaves it so.
+  enum class TFieldForm : std::uint8_t {
+    AsStored,
+    // NUMERIC(18,x), x > 4, without psSQLINT64ToBCD: the exact 64-bit
+    // integer, seen by a float field as a double.
+    ScaledAsFloat,
+    // TIME in the server's units (1/10000 s), seen as milliseconds (int32).
+    TimeOfDay,
+    // TIMESTAMP as the server's day and time, seen as milliseconds since
+    // 0001-01-01 plus one day (a double).
+    TimeStamp,
   };
   // The SQL type without its null bit (480 for scaled SMALLINT and INTEGER).
   int SQLType = 0;
@@ -204,6 +217,7 @@ struct TFIBColumnDescriptor {
   bool StringStored = false;
   int StringIndex = -1;
   TConversion Conversion = TConversion::Raw;
+  TFieldForm FieldForm = TFieldForm::AsStored;
 };
 
 class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
@@ -521,6 +535,13 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Sets every parameter of a statement from a record (see the file
   // comment); a null record raises client error 49.
   void SetModifyParams(TFIBQuery& query, TRecordBuffer buffer);
+  // One parameter from a column of a record (0-based), exactly as the
+  // record holds it; a blob or array the record's edits wrote goes to the
+  // statement's transaction as a new one. current says the record is the
+  // one being written (not an old version): it keeps the content of the
+  // text blobs it sends.
+  void SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int column, TRecordBuffer record,
+                          bool current = true);
   // Sets the parameters and executes the statement (closing it first).
   void ExecuteModifyStatement(TFIBQuery& query, TRecordBuffer buffer);
   // Reads the record again through the statement; false when no row came
@@ -651,7 +672,6 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Saves a record's version before it changes; under cached updates only
   // the first change since the log was cleared is logged.
   void SaveOldVersion(int recordIndex);
-  void SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int column, TRecordBuffer record);
   // The blob stream a record buffer holds for a blob column (nullptr).
   TFIBBlobStream* BlobStreamOf(TRecordBuffer buffer, int column) const;
   // Stores a row of a statement other than the select (matched by column
@@ -704,6 +724,11 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Fields (fib_dataset_fields.cpp)
   TRecordBuffer ReadBufferFor(bool& visibleCheck);
   bool ReadColumn(TField* field, const TFIBColumnDescriptor& column, TRecordBuffer record, void* buffer);
+  // A field's value in its own form into the column's stored form; held
+  // says the column has a value now, which a write of what the field read
+  // leaves untouched. A value the stored form cannot take raises.
+  void StoreFromFieldForm(const TField* field, const TFIBColumnDescriptor& column, const void* value,
+                          char* stored, bool held) const;
   void BuildFilterExpression(const std::string& text, TFilterOptions options);
   void UpdateFilter(const std::string& text, TFilterOptions options, bool textChanged);
 

@@ -20,6 +20,8 @@
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/dataset/fib_dataset.h"
 #include "dbaccess/dataset/fib_fields.h"
+#include "dbaccess/dataset/stored_values.h"
+#include "dbaccess/statement/fib_array.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
@@ -44,16 +46,6 @@ T Load(const std::byte* data) {
 [[noreturn]] void RaiseWithPath(int code, const TComponent* component) {
   throw EFIBClientError(code, ComponentPath(component) + ":\r\n" + std::string(ClientErrorText(code)));
 }
-
-// Milliseconds since 0001-01-01 plus one day, as the record holds a time
-// stamp, to the framework's date-time.
-TDateTime StoredStampToDateTime(double msecs) {
-  return TimeStampToDateTime(MSecsToTimeStamp(static_cast<std::int64_t>(msecs)));
-}
-
-// The day the framework's date-time counts from: a stored time of day
-// becomes a date-time on that day, whose date part the server never sees.
-constexpr int DateTimeDayZero = 693594;
 
 }  // namespace
 
@@ -150,7 +142,7 @@ bool TFIBCustomDataSet::BlobFieldModified(TField* field) const {
 // ---- Parameters from a record ----------------------------------------------------------
 
 void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int columnIndex,
-                                           TRecordBuffer record) {
+                                           TRecordBuffer record, bool current) {
   const TFIBColumnDescriptor& column = FColumns[static_cast<std::size_t>(columnIndex)];
   if (record[6 + columnIndex] != std::byte{0}) {
     param.SetIsNull(true);
@@ -175,22 +167,22 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param,
     case SQLTypeShort:
       param.SetAsInteger(Load<std::int32_t>(data));
       break;
-    case SQLTypeTimeStamp:
-      param.SetAsDateTime(StoredStampToDateTime(Load<double>(data)));
+    case SQLTypeTimeStamp: {
+      // As the server gave it, to the tenth of a millisecond.
+      const auto stamp = Load<TStoredStamp>(data);
+      param.SetAsServerTimeStamp(stamp.Date, stamp.Time);
       break;
+    }
     case SQLTypeTime:
-      param.SetAsTime(TimeStampToDateTime(TTimeStamp{Load<std::int32_t>(data), DateTimeDayZero}));
+      param.SetAsServerTime(Load<std::uint32_t>(data));
       break;
     case SQLTypeDate:
       param.SetAsDate(TimeStampToDateTime(TTimeStamp{0, Load<std::int32_t>(data)}));
       break;
     case SQLTypeInt64:
-      if (column.Conversion == TFIBColumnDescriptor::TConversion::Int64Scaled) {
-        param.SetAsDouble(Load<double>(data));
-      } else {
-        param.SetAsInt64(Load<std::int64_t>(data));
-        param.SetSQLScale(column.Scale);
-      }
+      // Every NUMERIC(18,x) is held as its exact integer.
+      param.SetAsInt64(Load<std::int64_t>(data));
+      param.SetSQLScale(column.Scale);
       break;
     case SQLTypeBoolean:
     case SQLTypeBoolean1:
@@ -273,7 +265,7 @@ void TFIBCustomDataSet::SetModifyParams(TFIBQuery& query, TRecordBuffer buffer) 
     }
     const int column = columns.IndexOfName(columnName);
     if (column >= 0 && column < ColumnCount()) {
-      SetParamFromColumn(query, *param, column, record);
+      SetParamFromColumn(query, *param, column, record, record != old);
       continue;
     }
     if (&query != FSelectQuery) {
