@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbaccess/blob/blob_io.h"
 #include "dbaccess/blob/blob_stream_registry.h"
 #include "dbaccess/connection/database_options.h"
 #include "dbaccess/connection/fib_base.h"
@@ -344,6 +345,16 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Whether a blob field holds changes not yet posted (false for any other
   // field).
   bool BlobFieldModified(TField* field) const;
+  // The arrays that edits wrote. The server takes an array identifier only
+  // once and reads no array that no row holds, so an array field's new
+  // content stays here, and the record holds an identifier of the
+  // dataset's own for it (its high half HeldArrayMark, which no server id
+  // has), until the dataset closes; every statement that sends the record
+  // writes it anew (SetParamFromColumn). The slice of such an identifier,
+  // or nullptr for any other.
+  static constexpr std::int32_t HeldArrayMark = -1;
+  TISCQuad HoldArraySlice(std::vector<char> slice);
+  const std::vector<char>* HeldArraySlice(const TISCQuad& id) const;
   // The cached-update status of the current record (cusUnmodified without
   // one).
   TCachedUpdateStatus CachedUpdateStatus() const;
@@ -597,6 +608,13 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // column with that 0-based column index) and clears their references in
   // the buffer and in the cached record.
   void FreeBlobStreams(TRecordBuffer buffer, int column = -1) noexcept;
+  // A stream holding the content of a record's blob (0-based column, its
+  // identifier), read now and referenced by the buffer.
+  TFIBBlobStream& HoldBlobStream(TRecordBuffer buffer, int column, const TISCQuad& id);
+  // Before the transaction that fetched them ends under cached updates:
+  // the records' temporary blobs (see TISCQuad) are read into streams the
+  // records keep, since their identifiers die with the transaction.
+  void HoldTemporaryBlobs();
 
   // ---- Overridden framework behaviour
   TFieldClass GetFieldClass(TFieldType type) const override;
@@ -852,6 +870,8 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // The blob streams of the records; shared with the streams handed out, so
   // that they can tell when the dataset is gone.
   std::shared_ptr<TBlobStreamRegistry> FBlobStreams = std::make_shared<TBlobStreamRegistry>();
+  // The arrays edits wrote, by the low half of their identifiers.
+  std::vector<std::vector<char>> FHeldSlices;
   int FEventSuppression = 0;
 };
 

@@ -141,6 +141,16 @@ bool TFIBCustomDataSet::BlobFieldModified(TField* field) const {
 
 // ---- Parameters from a record ----------------------------------------------------------
 
+TISCQuad TFIBCustomDataSet::HoldArraySlice(std::vector<char> slice) {
+  FHeldSlices.push_back(std::move(slice));
+  return TISCQuad{HeldArrayMark, static_cast<std::uint32_t>(FHeldSlices.size() - 1)};
+}
+
+const std::vector<char>* TFIBCustomDataSet::HeldArraySlice(const TISCQuad& id) const {
+  if (id.High != HeldArrayMark || id.Low >= FHeldSlices.size()) return nullptr;
+  return &FHeldSlices[id.Low];
+}
+
 void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int columnIndex,
                                            TRecordBuffer record, bool current) {
   const TFIBColumnDescriptor& column = FColumns[static_cast<std::size_t>(columnIndex)];
@@ -194,15 +204,45 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param,
       TISCQuad id;
       std::memcpy(&id.High, data, 4);
       std::memcpy(&id.Low, data + 4, 4);
-      if (column.SQLType != SQLTypeBlob || query.Transaction() == Transaction()) {
+      if (column.SQLType == SQLTypeArray) {
+        // An array an edit wrote goes to the statement's transaction as a
+        // new one each time: the server consumes the identifier it gets.
+        if (const std::vector<char>* slice = HeldArraySlice(id)) {
+          const TpFIBArray* array = FSelectQuery->Fields()[columnIndex].ArrayObject();
+          if (array == nullptr) RaiseClientError(ceInvalidDataConversion);
+          TFIBTransaction* transaction = query.Transaction();
+          if (transaction != nullptr && !transaction->Active() && FOptions.Contains(poStartTransaction))
+            transaction->StartTransaction();
+          id = array->PutSlice(query.Link().DatabaseHandle(), query.Link().TransactionHandle(), *slice);
+        }
+        param.SetAsQuad(id);
+        break;
+      }
+      TFIBBlobStream* held = BlobStreamOf(record, columnIndex);
+      if (current && id.IsTemporaryBlob()) {
+        // A temporary blob (the record's edit wrote it, or the server gave
+        // a text blob converted to the connection's character set) is taken
+        // by the first statement that stores it. The record keeps its
+        // content, and after that first time sends the content as a new
+        // blob.
+        if (held == nullptr || held->BlobId() != id) held = &HoldBlobStream(record, columnIndex, id);
+        TFIBTransaction* transaction = query.Transaction();
+        if (transaction != nullptr && transaction->Active() &&
+            held->TakeWrittenBlobId(transaction->TransactionNumber()))
+          param.SetAsQuad(id);
+        else
+          param.SetAsString(held->AsString());
+        break;
+      }
+      if (query.Transaction() == Transaction()) {
         param.SetAsQuad(id);
         break;
       }
       // A blob id means nothing in another transaction: the content goes
       // there as a new blob.
       std::string content;
-      if (TFIBBlobStream* stream = BlobStreamOf(record, columnIndex)) {
-        content = stream->AsString();
+      if (held != nullptr) {
+        content = held->AsString();
       } else {
         TFIBBlobStream reader;
         reader.SetDatabase(Database());

@@ -290,8 +290,10 @@ void TFIBCustomDataSet::CreateCache() {
 }
 
 void TFIBCustomDataSet::FreeCache() noexcept {
-  // Every handle in the cache and in the streams handed out goes stale.
+  // Every handle in the cache and in the streams handed out goes stale,
+  // and so does every record that held an array of its own.
   FBlobStreams->Clear();
+  FHeldSlices.clear();
   FCache.reset();
   FScratch.reset();
   FScratchIndex = -1;
@@ -393,8 +395,10 @@ void TFIBCustomDataSet::OnLinkTransactionEnding(TObject*) {
     return;
   }
   // Cached updates keep the records: everything is fetched while the
-  // transaction is still there, then only the statement closes.
+  // transaction is still there, and the blobs only it could read are read,
+  // then only the statement closes.
   FetchAllQuietly();
+  HoldTemporaryBlobs();
   FSelectQuery->CloseCursor();
 }
 

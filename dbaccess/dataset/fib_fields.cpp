@@ -14,6 +14,7 @@
 #include "dbaccess/util/helpers.h"
 #include "dbaccess/util/number_text.h"
 #include "dbaccess/util/raw_bytes.h"
+#include "framework/core/base/variant_array.h"
 #include "framework/core/text/float_text.h"
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/sysutils.h"
@@ -448,6 +449,15 @@ void TFIBArrayField::SetVarValue(const Variant& value) { WriteArrayValues(value)
 
 namespace {
 
+bool HasNonNullElement(const Variant& values) {
+  TVarArrayWalk walk(values);
+  if (!walk.HasElements()) return false;
+  do {
+    if (!VarArrayGet(values, walk.Indices()).IsNull()) return true;
+  } while (walk.Next());
+  return false;
+}
+
 // The array object of the field's select column; nil for a field without a
 // dataset of ours or a column without an array descriptor.
 TpFIBArray* ArrayObjectOf(const TField* field, TFIBCustomDataSet*& dataSet) {
@@ -458,12 +468,21 @@ TpFIBArray* ArrayObjectOf(const TField* field, TFIBCustomDataSet*& dataSet) {
 
 }  // namespace
 
+TISCQuad TFIBArrayField::ArrayId() const {
+  TISCQuad id;
+  std::vector<std::byte> data(
+      std::max<std::size_t>(sizeof id, static_cast<std::size_t>(std::max(DataSize(), 0))));
+  if (GetData(data.data())) std::memcpy(&id, data.data(), sizeof id);
+  return id;
+}
+
 Variant TFIBArrayField::ReadArrayValues() const {
   TFIBCustomDataSet* dataSet = nullptr;
   TpFIBArray* array = ArrayObjectOf(this, dataSet);
   if (array == nullptr) return Variant(false);
-  return array->GetFieldArrayValues(const_cast<TFIBArrayField*>(this), dataSet->Base().DatabaseHandle(),
-                                    dataSet->Base().TransactionHandle());
+  const TISCQuad id = ArrayId();
+  if (const std::vector<char>* held = dataSet->HeldArraySlice(id)) return array->SliceValues(*held);
+  return array->GetArrayValues(dataSet->Base().DatabaseHandle(), dataSet->Base().TransactionHandle(), id);
 }
 
 void TFIBArrayField::WriteArrayValues(const Variant& value) {
@@ -477,8 +496,23 @@ void TFIBArrayField::WriteArrayValues(const Variant& value) {
   }
   TFIBCustomDataSet* dataSet = nullptr;
   TpFIBArray* array = ArrayObjectOf(this, dataSet);
-  if (array == nullptr) return;
-  array->SetFieldArrayValue(value, this, dataSet->Base().DatabaseHandle(), dataSet->Base().TransactionHandle());
+  if (array == nullptr || !VarIsArray(value)) return;
+  // An array of nothing but Nulls is what a null array reads as: written
+  // back to one, it leaves it null (an array on the server has no Null
+  // elements, so it could only become zeros).
+  if (IsNull() && !HasNonNullElement(value)) return;
+  // The elements the value leaves Empty keep what the record's array held.
+  const TISCQuad id = ArrayId();
+  const std::vector<char>* held = dataSet->HeldArraySlice(id);
+  std::vector<char> slice = held != nullptr ? *held
+                                            : array->Slice(dataSet->Base().DatabaseHandle(),
+                                                           dataSet->Base().TransactionHandle(), id);
+  array->StoreValues(value, slice);
+  const TISCQuad written = dataSet->HoldArraySlice(std::move(slice));
+  std::vector<std::byte> data(
+      std::max<std::size_t>(sizeof written, static_cast<std::size_t>(std::max(DataSize(), 0))));
+  std::memcpy(data.data(), &written, sizeof written);
+  SetData(data.data());
 }
 
 int TFIBArrayField::ArraySize() const {

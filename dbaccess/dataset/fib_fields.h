@@ -19,6 +19,7 @@
 
 class TFIBCustomDataSet;
 struct TFIBColumnDescriptor;
+struct TISCQuad;
 
 // The starting value of every new string field's EmptyStrToNull.
 bool DefaultEmptyStrToNull();
@@ -172,9 +173,12 @@ class TFIBArrayField : public TBytesField {
  private:
   // The array column's elements as a variant array, and their writer,
   // through the select column's array object; a column without one answers
-  // false and takes nothing.
+  // false and takes nothing. A written array is held by the dataset
+  // (TFIBCustomDataSet::HoldArraySlice) until a statement sends it.
   Variant ReadArrayValues() const;
   void WriteArrayValues(const Variant& value);
+  // The identifier the field holds (zero when null).
+  TISCQuad ArrayId() const;
 
   std::vector<std::byte> FElements;
   bool FElementsNull = true;
