@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -393,6 +394,12 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   bool MasterParamsChanged();
   // The select statement's parameters from the master's fields.
   void SetMasterParams();
+  // A parameter from a field of this dataset whose record holds the
+  // server's value in a finer form than the field's (see
+  // TFIBColumnDescriptor::TFieldForm), exactly; false for any other field.
+  bool SetParamFromStored(TFIBXSQLVAR& param, const TField& field);
+  // Whether the parameter holds that value (nullopt for any other field).
+  std::optional<bool> ParamHoldsStored(const TFIBXSQLVAR& param, const TField& field);
   // The master moved or changed: the detail follows now, or when the
   // master has stood still for the delay.
   void MasterChanged();
@@ -742,6 +749,10 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Fields (fib_dataset_fields.cpp)
   TRecordBuffer ReadBufferFor(bool& visibleCheck);
   bool ReadColumn(TField* field, const TFIBColumnDescriptor& column, TRecordBuffer record, void* buffer);
+  // The stored bytes of a field's column in the record the state reads,
+  // for a column held in a finer form than its field's; false otherwise
+  // or when null.
+  bool StoredData(const TField& field, const TFIBColumnDescriptor*& column, char* data);
   // A field's value in its own form into the column's stored form; held
   // says the column has a value now, which a write of what the field read
   // leaves untouched. A value the stored form cannot take raises.
