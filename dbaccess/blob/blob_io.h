@@ -15,6 +15,10 @@ struct TISCQuad {
   std::int32_t High = 0;
   std::uint32_t Low = 0;
   bool IsZero() const { return High == 0 && Low == 0; }
+  // A temporary blob (relation 0): one the client wrote, or the server's
+  // copy of a text blob in the connection's character set. It lives in its
+  // transaction only, and a statement that stores it takes it.
+  bool IsTemporaryBlob() const { return (High & 0xFFFF) == 0 && !IsZero(); }
   friend bool operator==(const TISCQuad&, const TISCQuad&) = default;
 };
 

@@ -260,10 +260,20 @@ void TFIBBlobStream::Finalize(bool force) {
     // The identifier changes only once the new blob is complete: a failure
     // on the way leaves the stream on its old blob, with its changes.
     FBlobId = WriteBlob(FData);
+    FWroteBlob = true;
+    FWrittenIdTaken = false;
+    FWrittenIn = Transaction() != nullptr ? Transaction()->TransactionNumber() : 0;
   }
   FBackup.clear();
   FBackupOnWrite = true;
   FModified = false;
+}
+
+bool TFIBBlobStream::TakeWrittenBlobId(std::int64_t transactionNumber) {
+  if (!FWroteBlob || FWrittenIdTaken || transactionNumber == 0 || transactionNumber != FWrittenIn)
+    return false;
+  FWrittenIdTaken = true;
+  return true;
 }
 
 void TFIBBlobStream::Cancel() {

@@ -84,6 +84,15 @@ class TFIBBlobStream : public TStream {
   bool Modified() const { return FModified; }
   // The next change keeps the content aside first.
   bool BackupOnWrite() const { return FBackupOnWrite; }
+  // The identifier is a blob this stream wrote (Finalize), whose content it
+  // holds. The server takes a new blob's identifier once, and only in the
+  // transaction that wrote it (one number: a retaining end makes another):
+  // a statement after the first must get the content as a new blob.
+  // TakeWrittenBlobId answers true once after each write, for a statement
+  // of that transaction (the identifier may go), false after (the content
+  // must).
+  bool WroteBlob() const { return FWroteBlob; }
+  bool TakeWrittenBlobId(std::int64_t transactionNumber);
   // The blob field's number in the dataset, -1 for a stream of no field.
   int FieldNumber() const { return FFieldNumber; }
   // The slot in the owning list, -1 when not listed.
@@ -121,7 +130,10 @@ class TFIBBlobStream : public TStream {
   // Before a change: keeps the content aside once (and empties it when
   // emptying is asked for), and marks the stream modified.
   void BeginChange(bool empty);
-  void Unload() { FLoaded = false; }
+  void Unload() {
+    FLoaded = false;
+    FWroteBlob = false;
+  }
   void DropConnection();
   // The handles for a client call, after the checks of both.
   TClientHandle* DatabaseHandle();
@@ -139,6 +151,9 @@ class TFIBBlobStream : public TStream {
   int FBlobSubType = 0;
   bool FLoaded = false;
   bool FModified = false;
+  bool FWroteBlob = false;
+  bool FWrittenIdTaken = false;
+  std::int64_t FWrittenIn = 0;
   std::string FBackup;
   bool FBackupOnWrite = true;
   int FFieldNumber = -1;

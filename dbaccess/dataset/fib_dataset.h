@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbaccess/blob/blob_io.h"
 #include "dbaccess/blob/blob_stream_registry.h"
 #include "dbaccess/connection/database_options.h"
 #include "dbaccess/connection/fib_base.h"
@@ -178,6 +179,7 @@ class TFIBDataLink : public TDetailDataLink {
 };
 
 struct TFIBColumnDescriptor {
+  // How a fetched value is stored in the record.
   enum class TConversion : std::uint8_t {
     Raw,           // the column's bytes at the storage size
     Varying,       // 2-byte length, then characters
@@ -186,11 +188,23 @@ struct TFIBColumnDescriptor {
     ShortScaled,   // int16 × 10^scale as a double
     LongScaled,    // int32 × 10^scale as a double
     FloatToDouble, // single precision widened
-    Int64Scaled,   // int64 × 10^scale as a double (NUMERIC(18,x), x > 4)
-    TimeStamp,     // milliseconds since 0001-01-01 as a double
-    Time,          // milliseconds since midnight as an int32
     Date,          // days since 0001-01-01 plus one as an int32
     Boolean1,      // 1-byte Boolean to int16
+  };
+  // How a field sees the stored value. Where the field's own form is
+  // coarser than the server's, the record keeps the server's value and the
+  // field reads and writes it converted: a value no field wrote goes back
+  // exactly as it came, and a field writing back what it read leaves it so.
+  enum class TFieldForm : std::uint8_t {
+    AsStored,
+    // NUMERIC(18,x), x > 4, without psSQLINT64ToBCD: the exact 64-bit
+    // integer, seen by a float field as a double.
+    ScaledAsFloat,
+    // TIME in the server's units (1/10000 s), seen as milliseconds (int32).
+    TimeOfDay,
+    // TIMESTAMP as the server's day and time, seen as milliseconds since
+    // 0001-01-01 plus one day (a double).
+    TimeStamp,
   };
   // The SQL type without its null bit (480 for scaled SMALLINT and INTEGER).
   int SQLType = 0;
@@ -206,6 +220,7 @@ struct TFIBColumnDescriptor {
   bool StringStored = false;
   int StringIndex = -1;
   TConversion Conversion = TConversion::Raw;
+  TFieldForm FieldForm = TFieldForm::AsStored;
 };
 
 class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
@@ -339,6 +354,16 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Whether a blob field holds changes not yet posted (false for any other
   // field).
   bool BlobFieldModified(TField* field) const;
+  // The arrays that edits wrote. The server takes an array identifier only
+  // once and reads no array that no row holds, so an array field's new
+  // content stays here, and the record holds an identifier of the
+  // dataset's own for it (its high half HeldArrayMark, which no server id
+  // has), until the dataset closes; every statement that sends the record
+  // writes it anew (SetParamFromColumn). The slice of such an identifier,
+  // or nullptr for any other.
+  static constexpr std::int32_t HeldArrayMark = -1;
+  TISCQuad HoldArraySlice(std::vector<char> slice);
+  const std::vector<char>* HeldArraySlice(const TISCQuad& id) const;
   // The cached-update status of the current record (cusUnmodified without
   // one).
   TCachedUpdateStatus CachedUpdateStatus() const;
@@ -383,6 +408,12 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   bool MasterParamsChanged();
   // The select statement's parameters from the master's fields.
   void SetMasterParams();
+  // A parameter from a field of this dataset whose record holds the
+  // server's value in a finer form than the field's (see
+  // TFIBColumnDescriptor::TFieldForm), exactly; false for any other field.
+  bool SetParamFromStored(TFIBXSQLVAR& param, const TField& field);
+  // Whether the parameter holds that value (nullopt for any other field).
+  std::optional<bool> ParamHoldsStored(const TFIBXSQLVAR& param, const TField& field);
   // The master moved or changed: the detail follows now, or when the
   // master has stood still for the delay.
   void MasterChanged();
@@ -536,6 +567,13 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Sets every parameter of a statement from a record (see the file
   // comment); a null record raises client error 49.
   void SetModifyParams(TFIBQuery& query, TRecordBuffer buffer);
+  // One parameter from a column of a record (0-based), exactly as the
+  // record holds it; a blob or array the record's edits wrote goes to the
+  // statement's transaction as a new one. current says the record is the
+  // one being written (not an old version): it keeps the content of the
+  // text blobs it sends.
+  void SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int column, TRecordBuffer record,
+                          bool current = true);
   // Sets the parameters and executes the statement (closing it first).
   void ExecuteModifyStatement(TFIBQuery& query, TRecordBuffer buffer);
   // Reads the record again through the statement; false when no row came
@@ -597,6 +635,13 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // column with that 0-based column index) and clears their references in
   // the buffer and in the cached record.
   void FreeBlobStreams(TRecordBuffer buffer, int column = -1) noexcept;
+  // A stream holding the content of a record's blob (0-based column, its
+  // identifier), read now and referenced by the buffer.
+  TFIBBlobStream& HoldBlobStream(TRecordBuffer buffer, int column, const TISCQuad& id);
+  // Before the transaction that fetched them ends under cached updates:
+  // the records' temporary blobs (see TISCQuad) are read into streams the
+  // records keep, since their identifiers die with the transaction.
+  void HoldTemporaryBlobs();
 
   // ---- Overridden framework behaviour
   TFieldClass GetFieldClass(TFieldType type) const override;
@@ -672,7 +717,6 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Saves a record's version before it changes; under cached updates only
   // the first change since the log was cleared is logged.
   void SaveOldVersion(int recordIndex);
-  void SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int column, TRecordBuffer record);
   // The blob stream a record buffer holds for a blob column (nullptr).
   TFIBBlobStream* BlobStreamOf(TRecordBuffer buffer, int column) const;
   // Stores a row of a statement other than the select (matched by column
@@ -725,6 +769,15 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // Fields (fib_dataset_fields.cpp)
   TRecordBuffer ReadBufferFor(bool& visibleCheck);
   bool ReadColumn(TField* field, const TFIBColumnDescriptor& column, TRecordBuffer record, void* buffer);
+  // The stored bytes of a field's column in the record the state reads,
+  // for a column held in a finer form than its field's; false otherwise
+  // or when null.
+  bool StoredData(const TField& field, const TFIBColumnDescriptor*& column, char* data);
+  // A field's value in its own form into the column's stored form; held
+  // says the column has a value now, which a write of what the field read
+  // leaves untouched. A value the stored form cannot take raises.
+  void StoreFromFieldForm(const TField* field, const TFIBColumnDescriptor& column, const void* value,
+                          char* stored, bool held) const;
   void BuildFilterExpression(const std::string& text, TFilterOptions options);
   void UpdateFilter(const std::string& text, TFilterOptions options, bool textChanged);
 
@@ -848,6 +901,8 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // The blob streams of the records; shared with the streams handed out, so
   // that they can tell when the dataset is gone.
   std::shared_ptr<TBlobStreamRegistry> FBlobStreams = std::make_shared<TBlobStreamRegistry>();
+  // The arrays edits wrote, by the low half of their identifiers.
+  std::vector<std::vector<char>> FHeldSlices;
   int FEventSuppression = 0;
 };
 

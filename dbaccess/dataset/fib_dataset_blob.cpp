@@ -317,3 +317,62 @@ void TFIBCustomDataSet::FreeBlobStreams(TRecordBuffer buffer, int column) noexce
     StoreHandle(slot, 0);
   }
 }
+
+TFIBBlobStream& TFIBCustomDataSet::HoldBlobStream(TRecordBuffer buffer, int column, const TISCQuad& id) {
+  const TFIBColumnDescriptor& descriptor = FColumns[static_cast<std::size_t>(column)];
+  int fieldNumber = 0;
+  for (std::size_t i = 0; i < FColumnOfFieldNo.size(); ++i)
+    if (FColumnOfFieldNo[i] == column) fieldNumber = static_cast<int>(i) + 1;
+  TBlobStreamHandle handle = 0;
+  TFIBBlobStream& stream = FBlobStreams->Add(fieldNumber, handle);
+  stream.SetBlobSubType(FSelectQuery->Fields()[column].SQLSubtype());
+  stream.SetMode(bmReadWrite);
+  stream.SetDatabase(Database());
+  stream.SetTransaction(Transaction());
+  stream.SetBlobId(id);
+  try {
+    stream.Size();  // loads it while the identifier names it
+  } catch (...) {
+    FBlobStreams->Free(handle);
+    throw;
+  }
+  StoreHandle(BlobSlot(buffer, descriptor), handle);
+  return stream;
+}
+
+void TFIBCustomDataSet::HoldTemporaryBlobs() {
+  if (FBlobColumnCount == 0 || !FCache) return;
+  std::vector<std::byte> record(static_cast<std::size_t>(FRecordBufferSize));
+  for (int index = FirstHeldRecord(); index < FFetchedCount; ++index) {
+    ReadCachedRecord(index, record.data());
+    bool held = false;
+    for (std::size_t column = 0; column < FColumns.size(); ++column) {
+      if (FColumns[column].SQLType != SQLTypeBlob || record[6 + column] != std::byte{0}) continue;
+      TISCQuad id;
+      std::memcpy(&id, record.data() + FColumns[column].Offset, sizeof id);
+      const TFIBBlobStream* stream = BlobStreamOf(record.data(), static_cast<int>(column));
+      if (!id.IsTemporaryBlob() || (stream != nullptr && stream->Loaded())) continue;
+      try {
+        HoldBlobStream(record.data(), static_cast<int>(column), id);
+        held = true;
+      } catch (const EFIBError&) {
+        // The end of the transaction goes on: the blob it could not read
+        // reports its error where it is read.
+      }
+    }
+    if (!held) continue;
+    FCache->WriteRecord(CacheSlot(index) + 1, reinterpret_cast<const char*>(record.data()), false);
+    // The window's copies of the record name the streams too, where they
+    // name none of their own.
+    for (int i = 0; i < BufferedRecordCount(); ++i) {
+      TRecordBuffer shown = Buffers(i);
+      if (shown == nullptr || RecordIndexOf(shown) != index || GetBookmarkFlag(shown) != bfCurrent) continue;
+      for (const TFIBColumnDescriptor& column : FColumns) {
+        if (column.SQLType != SQLTypeBlob) continue;
+        std::byte* slot = BlobSlot(shown, column);
+        if (FBlobStreams->Find(LoadHandle(slot)) == nullptr)
+          StoreHandle(slot, LoadHandle(BlobSlot(record.data(), column)));
+      }
+    }
+  }
+}

@@ -8,12 +8,18 @@
 // delay. A second timer calls OnEndScroll when the dataset itself has
 // stopped scrolling.
 
+#include <cstring>
+#include <optional>
+
 #include "dbaccess/client/errors.h"
 #include "dbaccess/dataset/fib_dataset.h"
 #include "dbaccess/dataset/fib_fields.h"
+#include "dbaccess/dataset/stored_values.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
+#include "dbaccess/util/number_text.h"
+#include "dbaccess/util/raw_bytes.h"
 #include "framework/core/text/text.h"
 
 namespace {
@@ -95,6 +101,54 @@ void TFIBCustomDataSet::SetDataSource(TDataSource* source) {
 
 // ---- Master parameters ---------------------------------------------------------------------
 
+bool TFIBCustomDataSet::StoredData(const TField& field, const TFIBColumnDescriptor*& column, char* data) {
+  column = ColumnOf(&field);
+  if (column == nullptr || column->FieldForm == TFIBColumnDescriptor::TFieldForm::AsStored) return false;
+  bool visible = true;
+  const TRecordBuffer record = ReadBufferFor(visible);
+  const auto index = static_cast<std::size_t>(column - FColumns.data());
+  if (record == nullptr || !visible || record[6 + index] != std::byte{0}) return false;
+  std::memcpy(data, record + column->Offset, static_cast<std::size_t>(column->StorageSize));
+  return true;
+}
+
+bool TFIBCustomDataSet::SetParamFromStored(TFIBXSQLVAR& param, const TField& field) {
+  const TFIBColumnDescriptor* column = nullptr;
+  char data[8];
+  if (!StoredData(field, column, data)) return false;
+  switch (column->FieldForm) {
+    case TFIBColumnDescriptor::TFieldForm::ScaledAsFloat:
+      param.SetAsInt64(LoadRaw<std::int64_t>(data));
+      param.SetSQLScale(column->Scale);
+      return true;
+    case TFIBColumnDescriptor::TFieldForm::TimeOfDay:
+      param.SetAsServerTime(LoadRaw<std::uint32_t>(data));
+      return true;
+    case TFIBColumnDescriptor::TFieldForm::TimeStamp: {
+      const auto stamp = LoadRaw<TStoredStamp>(data);
+      param.SetAsServerTimeStamp(stamp.Date, stamp.Time);
+      return true;
+    }
+    case TFIBColumnDescriptor::TFieldForm::AsStored:
+      break;
+  }
+  return false;
+}
+
+std::optional<bool> TFIBCustomDataSet::ParamHoldsStored(const TFIBXSQLVAR& param, const TField& field) {
+  const TFIBColumnDescriptor* column = nullptr;
+  char data[8];
+  if (!StoredData(field, column, data)) return std::nullopt;
+  // The parameter as SetParamFromStored leaves it; any other form of it
+  // is taken for a change (the detail then follows once more).
+  const int type = column->FieldForm == TFIBColumnDescriptor::TFieldForm::ScaledAsFloat ? SQLTypeInt64
+                   : column->FieldForm == TFIBColumnDescriptor::TFieldForm::TimeOfDay   ? SQLTypeTime
+                                                                                        : SQLTypeTimeStamp;
+  const auto size = static_cast<std::size_t>(column->StorageSize);
+  return param.SQLType() == type && (type != SQLTypeInt64 || param.SQLScale() == column->Scale) &&
+         std::memcmp(param.Data(), data, size) == 0;
+}
+
 void TFIBCustomDataSet::SetMasterParams() {
   TDataSet* master = MasterDataSet();
   if (master == nullptr || !master->Active()) return;
@@ -103,6 +157,11 @@ void TFIBCustomDataSet::SetMasterParams() {
       param.SetIsNull(true);
       return true;
     }
+    // A master of ours gives the value its record holds, to the last digit
+    // and the tenth of a millisecond, not the field's coarser form.
+    if (auto* fibMaster = dynamic_cast<TFIBCustomDataSet*>(field.DataSet());
+        fibMaster != nullptr && fibMaster->SetParamFromStored(param, field))
+      return true;
     switch (field.DataType()) {
       case ftString:
         param.SetAsString(field.AsString());
@@ -157,6 +216,13 @@ bool TFIBCustomDataSet::MasterParamsChanged() {
       changed = paramNull != fieldNull;
       return !changed;
     }
+    if (auto* fibMaster = dynamic_cast<TFIBCustomDataSet*>(field.DataSet()); fibMaster != nullptr) {
+      const std::optional<bool> same = fibMaster->ParamHoldsStored(param, field);
+      if (same.has_value()) {
+        changed = !*same;
+        return !changed;
+      }
+    }
     switch (field.DataType()) {
       case ftString:
         changed = param.AsString() != field.AsString();
@@ -173,10 +239,12 @@ bool TFIBCustomDataSet::MasterParamsChanged() {
         break;
       case ftBCD: {
         const auto* bcd = dynamic_cast<const TFIBBCDField*>(&field);
+        // Compared as decimals: a value beyond the currency range is no
+        // reason to raise.
         if (bcd != nullptr && bcd->Size() == 0)
           changed = param.AsInt64() != field.AsLargeInt();
         else
-          changed = param.AsCurrency().Value != field.AsCurrency().Value;
+          changed = CompareBcd(param.AsBcd(), field.AsBCD()) != 0;
         break;
       }
       case ftDate:

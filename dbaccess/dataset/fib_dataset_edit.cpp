@@ -20,6 +20,8 @@
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/dataset/fib_dataset.h"
 #include "dbaccess/dataset/fib_fields.h"
+#include "dbaccess/dataset/stored_values.h"
+#include "dbaccess/statement/fib_array.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/statement/savepoint.h"
 #include "dbaccess/statement/sqlda.h"
@@ -46,16 +48,6 @@ T Load(const std::byte* data) {
 [[noreturn]] void RaiseWithPath(int code, const TComponent* component) {
   throw EFIBClientError(code, ComponentPath(component) + ":\r\n" + std::string(ClientErrorText(code)));
 }
-
-// Milliseconds since 0001-01-01 plus one day, as the record holds a time
-// stamp, to the framework's date-time.
-TDateTime StoredStampToDateTime(double msecs) {
-  return TimeStampToDateTime(MSecsToTimeStamp(static_cast<std::int64_t>(msecs)));
-}
-
-// The day the framework's date-time counts from: a stored time of day
-// becomes a date-time on that day, whose date part the server never sees.
-constexpr int DateTimeDayZero = 693594;
 
 }  // namespace
 
@@ -151,8 +143,18 @@ bool TFIBCustomDataSet::BlobFieldModified(TField* field) const {
 
 // ---- Parameters from a record ----------------------------------------------------------
 
+TISCQuad TFIBCustomDataSet::HoldArraySlice(std::vector<char> slice) {
+  FHeldSlices.push_back(std::move(slice));
+  return TISCQuad{HeldArrayMark, static_cast<std::uint32_t>(FHeldSlices.size() - 1)};
+}
+
+const std::vector<char>* TFIBCustomDataSet::HeldArraySlice(const TISCQuad& id) const {
+  if (id.High != HeldArrayMark || id.Low >= FHeldSlices.size()) return nullptr;
+  return &FHeldSlices[id.Low];
+}
+
 void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param, int columnIndex,
-                                           TRecordBuffer record) {
+                                           TRecordBuffer record, bool current) {
   const TFIBColumnDescriptor& column = FColumns[static_cast<std::size_t>(columnIndex)];
   if (record[6 + columnIndex] != std::byte{0}) {
     param.SetIsNull(true);
@@ -177,22 +179,22 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param,
     case SQLTypeShort:
       param.SetAsInteger(Load<std::int32_t>(data));
       break;
-    case SQLTypeTimeStamp:
-      param.SetAsDateTime(StoredStampToDateTime(Load<double>(data)));
+    case SQLTypeTimeStamp: {
+      // As the server gave it, to the tenth of a millisecond.
+      const auto stamp = Load<TStoredStamp>(data);
+      param.SetAsServerTimeStamp(stamp.Date, stamp.Time);
       break;
+    }
     case SQLTypeTime:
-      param.SetAsTime(TimeStampToDateTime(TTimeStamp{Load<std::int32_t>(data), DateTimeDayZero}));
+      param.SetAsServerTime(Load<std::uint32_t>(data));
       break;
     case SQLTypeDate:
       param.SetAsDate(TimeStampToDateTime(TTimeStamp{0, Load<std::int32_t>(data)}));
       break;
     case SQLTypeInt64:
-      if (column.Conversion == TFIBColumnDescriptor::TConversion::Int64Scaled) {
-        param.SetAsDouble(Load<double>(data));
-      } else {
-        param.SetAsInt64(Load<std::int64_t>(data));
-        param.SetSQLScale(column.Scale);
-      }
+      // Every NUMERIC(18,x) is held as its exact integer.
+      param.SetAsInt64(Load<std::int64_t>(data));
+      param.SetSQLScale(column.Scale);
       break;
     case SQLTypeBoolean:
     case SQLTypeBoolean1:
@@ -204,15 +206,45 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param,
       TISCQuad id;
       std::memcpy(&id.High, data, 4);
       std::memcpy(&id.Low, data + 4, 4);
-      if (column.SQLType != SQLTypeBlob || query.Transaction() == Transaction()) {
+      if (column.SQLType == SQLTypeArray) {
+        // An array an edit wrote goes to the statement's transaction as a
+        // new one each time: the server consumes the identifier it gets.
+        if (const std::vector<char>* slice = HeldArraySlice(id)) {
+          const TpFIBArray* array = FSelectQuery->Fields()[columnIndex].ArrayObject();
+          if (array == nullptr) RaiseClientError(ceInvalidDataConversion);
+          TFIBTransaction* transaction = query.Transaction();
+          if (transaction != nullptr && !transaction->Active() && FOptions.Contains(poStartTransaction))
+            transaction->StartTransaction();
+          id = array->PutSlice(query.Link().DatabaseHandle(), query.Link().TransactionHandle(), *slice);
+        }
+        param.SetAsQuad(id);
+        break;
+      }
+      TFIBBlobStream* held = BlobStreamOf(record, columnIndex);
+      if (current && id.IsTemporaryBlob()) {
+        // A temporary blob (the record's edit wrote it, or the server gave
+        // a text blob converted to the connection's character set) is taken
+        // by the first statement that stores it. The record keeps its
+        // content, and after that first time sends the content as a new
+        // blob.
+        if (held == nullptr || held->BlobId() != id) held = &HoldBlobStream(record, columnIndex, id);
+        TFIBTransaction* transaction = query.Transaction();
+        if (transaction != nullptr && transaction->Active() &&
+            held->TakeWrittenBlobId(transaction->TransactionNumber()))
+          param.SetAsQuad(id);
+        else
+          param.SetAsString(held->AsString());
+        break;
+      }
+      if (query.Transaction() == Transaction()) {
         param.SetAsQuad(id);
         break;
       }
       // A blob id means nothing in another transaction: the content goes
       // there as a new blob.
       std::string content;
-      if (TFIBBlobStream* stream = BlobStreamOf(record, columnIndex)) {
-        content = stream->AsString();
+      if (held != nullptr) {
+        content = held->AsString();
       } else {
         TFIBBlobStream reader;
         reader.SetDatabase(Database());
@@ -275,7 +307,7 @@ void TFIBCustomDataSet::SetModifyParams(TFIBQuery& query, TRecordBuffer buffer) 
     }
     const int column = columns.IndexOfName(columnName);
     if (column >= 0 && column < ColumnCount()) {
-      SetParamFromColumn(query, *param, column, record);
+      SetParamFromColumn(query, *param, column, record, record != old);
       continue;
     }
     if (&query != FSelectQuery) {

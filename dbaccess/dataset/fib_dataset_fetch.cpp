@@ -22,7 +22,6 @@ namespace {
 
 // Days from 0001-01-01 (plus one) to the server's day 0, 1858-11-17.
 constexpr std::int32_t ServerDayOffset = 678576;
-constexpr double MSecsPerDayD = 86400000.0;
 
 // Right-trimmed of characters below code 33.
 std::size_t TrimmedLength(const char* text, std::size_t length) {
@@ -124,20 +123,8 @@ void TFIBCustomDataSet::StoreRow(int recordIndex, const std::vector<TFetchSource
       case TConversion::LongScaled:
         StoreRaw<double>(target, ScaledToDouble(LoadRaw<std::int32_t>(data), column.Scale));
         break;
-      case TConversion::Int64Scaled:
-        StoreRaw<double>(target, ScaledToDouble(LoadRaw<std::int64_t>(data), column.Scale));
-        break;
       case TConversion::FloatToDouble:
         StoreRaw<double>(target, LoadRaw<float>(data));
-        break;
-      case TConversion::TimeStamp: {
-        const auto date = LoadRaw<std::int32_t>(data);
-        const auto time = LoadRaw<std::uint32_t>(data + 4);
-        StoreRaw<double>(target, (static_cast<double>(date) + ServerDayOffset) * MSecsPerDayD + time / 10);
-        break;
-      }
-      case TConversion::Time:
-        StoreRaw<std::int32_t>(target, static_cast<std::int32_t>(LoadRaw<std::uint32_t>(data) / 10));
         break;
       case TConversion::Date:
         StoreRaw<std::int32_t>(target, LoadRaw<std::int32_t>(data) + ServerDayOffset);

@@ -2,25 +2,75 @@
 // fields, and the filter expression.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 #include "dbaccess/cache/records_cache.h"
 #include "dbaccess/client/errors.h"
 #include "dbaccess/dataset/fib_dataset.h"
 #include "dbaccess/dataset/fib_fields.h"
+#include "dbaccess/dataset/stored_values.h"
 #include "dbaccess/filter/expression_parser.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
 #include "dbaccess/util/number_text.h"
+#include "dbaccess/util/raw_bytes.h"
+#include "framework/core/text/float_text.h"
 #include "framework/core/text/text.h"
 
 namespace {
 
+using TFieldForm = TFIBColumnDescriptor::TFieldForm;
+
 std::size_t TrimmedLength(const char* text, std::size_t length) {
   while (length > 0 && static_cast<unsigned char>(text[length - 1]) < 33) --length;
   return length;
+}
+
+// A float field that reads or writes a NUMERIC's exact integer itself.
+bool AccessesStoredValue(const TField* field, const TFIBColumnDescriptor& column) {
+  if (column.FieldForm != TFieldForm::ScaledAsFloat) return false;
+  const auto* floatField = dynamic_cast<const TFIBFloatField*>(field);
+  return floatField != nullptr && floatField->AccessingStored();
+}
+
+// A double as the single-precision FLOAT the server stores; one beyond
+// that range is refused here rather than by the server at the post.
+double ToSinglePrecision(const TField* field, double value) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  // Half a unit past the largest float still rounds to it.
+  constexpr double limit = largest + 0x1p103;
+  if (!(value > -limit && value < limit))
+    field->DataSet()->DatabaseError(FloatToStr(value) + " is not a valid value for field '" +
+                                    field->DisplayName() + "'");
+  return static_cast<float>(std::clamp(value, -largest, largest));
+}
+
+// The bytes of a field form.
+std::size_t FieldFormSize(TFieldForm form) {
+  return form == TFieldForm::TimeOfDay ? sizeof(std::int32_t) : sizeof(double);
+}
+
+// The stored value in the field's form; the bytes that form takes.
+std::size_t ToFieldForm(const TFIBColumnDescriptor& column, const char* stored, char* target) {
+  switch (column.FieldForm) {
+    case TFieldForm::ScaledAsFloat:
+      StoreRaw<double>(target, ScaledToDouble(LoadRaw<std::int64_t>(stored), column.Scale));
+      return sizeof(double);
+    case TFieldForm::TimeOfDay:
+      StoreRaw<std::int32_t>(target, TimeOfDayMSecs(LoadRaw<std::uint32_t>(stored)));
+      return sizeof(std::int32_t);
+    case TFieldForm::TimeStamp:
+      StoreRaw<double>(target, TimeStampMSecs(LoadRaw<TStoredStamp>(stored)));
+      return sizeof(double);
+    case TFieldForm::AsStored:
+      break;
+  }
+  std::memcpy(target, stored, static_cast<std::size_t>(column.StorageSize));
+  return static_cast<std::size_t>(column.StorageSize);
 }
 
 }  // namespace
@@ -151,11 +201,56 @@ bool TFIBCustomDataSet::ReadColumn(TField* field, const TFIBColumnDescriptor& co
       return true;
     }
   }
+  // A value held in the server's form goes to the field in the field's.
+  char converted[8];
+  std::size_t available = static_cast<std::size_t>(column.StorageSize);
+  if (column.FieldForm != TFieldForm::AsStored && !AccessesStoredValue(field, column)) {
+    available = ToFieldForm(column, source, converted);
+    source = converted;
+  }
   const auto size = static_cast<std::size_t>(std::max(field->DataSize(), 0));
-  const std::size_t copied = std::min(size, static_cast<std::size_t>(column.StorageSize));
+  const std::size_t copied = std::min(size, available);
   std::memcpy(buffer, source, copied);
   if (copied < size) std::memset(static_cast<char*>(buffer) + copied, 0, size - copied);
   return true;
+}
+
+void TFIBCustomDataSet::StoreFromFieldForm(const TField* field, const TFIBColumnDescriptor& column,
+                                           const void* value, char* stored, bool held) const {
+  // What the field writes back unchanged from its read leaves the stored
+  // value as it is: the field's form cannot tell it apart.
+  char current[8];
+  if (held) {
+    const std::size_t size = ToFieldForm(column, stored, current);
+    if (std::memcmp(current, value, size) == 0) return;
+  }
+  const auto invalid = [&](const std::string& text) {
+    DatabaseError(text + " is not a valid value for field '" + field->DisplayName() + "'");
+  };
+  switch (column.FieldForm) {
+    case TFieldForm::ScaledAsFloat: {
+      const double number = LoadRaw<double>(static_cast<const char*>(value));
+      std::int64_t scaled = 0;
+      if (!DoubleToScaledInt64(number, -column.Scale, scaled)) invalid(FloatToStr(number));
+      StoreRaw<std::int64_t>(stored, scaled);
+      break;
+    }
+    case TFieldForm::TimeOfDay: {
+      const auto msecs = LoadRaw<std::int32_t>(static_cast<const char*>(value));
+      if (msecs < 0 || msecs >= MSecsPerDay) invalid(std::to_string(msecs));
+      StoreRaw<std::uint32_t>(stored, static_cast<std::uint32_t>(msecs) * 10);
+      break;
+    }
+    case TFieldForm::TimeStamp: {
+      const double msecs = LoadRaw<double>(static_cast<const char*>(value));
+      TStoredStamp stamp;
+      if (!MSecsToStoredStamp(msecs, stamp)) invalid(FloatToStr(msecs));
+      StoreRaw<TStoredStamp>(stored, stamp);
+      break;
+    }
+    case TFieldForm::AsStored:
+      break;
+  }
 }
 
 bool TFIBCustomDataSet::GetStateFieldData(TDataSetState state, TField* field, void* buffer) {
@@ -206,10 +301,19 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
         for (; places < -column->Scale; ++places) value *= 10;
         for (; places > -column->Scale; --places) value /= 10;
         std::memcpy(target, &value, sizeof value);
+      } else if (column->FieldForm != TFieldForm::AsStored && !AccessesStoredValue(field, *column) &&
+                 static_cast<std::size_t>(std::max(field->DataSize(), 0)) >=
+                     FieldFormSize(column->FieldForm)) {
+        StoreFromFieldForm(field, *column, buffer, target, record[6 + index] == std::byte{0});
       } else {
         const std::size_t copied = std::min(storage, static_cast<std::size_t>(std::max(field->DataSize(), 0)));
         std::memcpy(target, buffer, copied);
         std::memset(target + copied, 0, storage - copied);
+        // A FLOAT keeps what the server will keep: the value in single
+        // precision.
+        if (column->Conversion == TFIBColumnDescriptor::TConversion::FloatToDouble &&
+            copied == sizeof(double))
+          StoreRaw<double>(target, ToSinglePrecision(field, LoadRaw<double>(target)));
       }
       record[6 + index] = std::byte{0};
     }

@@ -179,6 +179,7 @@ void TFIBCustomDataSet::InternalInitFieldDefs() {
 
 void TFIBCustomDataSet::BuildColumnLayout() {
   using TConversion = TFIBColumnDescriptor::TConversion;
+  using TFieldForm = TFIBColumnDescriptor::TFieldForm;
   TFIBXSQLDA& columns = FSelectQuery->Fields();
   const int count = columns.Count();
   FColumns.assign(static_cast<std::size_t>(count), TFIBColumnDescriptor{});
@@ -217,7 +218,7 @@ void TFIBCustomDataSet::BuildColumnLayout() {
         }
         break;
       case SQLTypeTime:
-        column.Conversion = TConversion::Time;
+        column.FieldForm = TFieldForm::TimeOfDay;
         column.StorageSize = 4;
         break;
       case SQLTypeDate:
@@ -229,7 +230,7 @@ void TFIBCustomDataSet::BuildColumnLayout() {
         column.StorageSize = 8;
         break;
       case SQLTypeTimeStamp:
-        column.Conversion = TConversion::TimeStamp;
+        column.FieldForm = TFieldForm::TimeStamp;
         column.StorageSize = 8;
         break;
       case SQLTypeDouble:
@@ -238,7 +239,7 @@ void TFIBCustomDataSet::BuildColumnLayout() {
         break;
       case SQLTypeInt64:
         if (column.Scale < -4 && !FPrepareOptions.Contains(psSQLINT64ToBCD))
-          column.Conversion = TConversion::Int64Scaled;
+          column.FieldForm = TFieldForm::ScaledAsFloat;
         column.StorageSize = 8;
         break;
       case SQLTypeBoolean:
@@ -289,8 +290,10 @@ void TFIBCustomDataSet::CreateCache() {
 }
 
 void TFIBCustomDataSet::FreeCache() noexcept {
-  // Every handle in the cache and in the streams handed out goes stale.
+  // Every handle in the cache and in the streams handed out goes stale,
+  // and so does every record that held an array of its own.
   FBlobStreams->Clear();
+  FHeldSlices.clear();
   FCache.reset();
   FScratch.reset();
   FScratchIndex = -1;
@@ -392,8 +395,10 @@ void TFIBCustomDataSet::OnLinkTransactionEnding(TObject*) {
     return;
   }
   // Cached updates keep the records: everything is fetched while the
-  // transaction is still there, then only the statement closes.
+  // transaction is still there, and the blobs only it could read are read,
+  // then only the statement closes.
   FetchAllQuietly();
+  HoldTemporaryBlobs();
   FSelectQuery->CloseCursor();
 }
 

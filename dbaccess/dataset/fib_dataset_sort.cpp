@@ -16,6 +16,7 @@
 #include "dbaccess/cache/records_cache.h"
 #include "dbaccess/client/errors.h"
 #include "dbaccess/dataset/fib_dataset.h"
+#include "dbaccess/dataset/stored_values.h"
 #include "dbaccess/sql/sql_text.h"
 #include "dbaccess/statement/sqlda.h"
 #include "framework/core/text/text.h"
@@ -180,10 +181,11 @@ const Variant& KeyAt(const Variant& keys, std::size_t i, std::size_t count) {
 }
 
 // How a column's keys are read from the cache: texts as texts, every
-// integer kind (and Booleans) as 64-bit integers, every floating kind (and
-// scaled numbers held as doubles) as doubles; anything else as values.
+// integer kind (NUMERIC(18,x) held exactly, times and time stamps in the
+// server's units, Booleans) as 64-bit integers, every floating kind (and
+// shorter scaled numbers held as doubles) as doubles; anything else as
+// values.
 TSortKeys::TKind KeyKindOf(const TFIBColumnDescriptor& column, TFieldType fieldType) {
-  using TConversion = TFIBColumnDescriptor::TConversion;
   switch (column.SQLType) {
     case SQLTypeVarying:
     case SQLTypeText:
@@ -192,16 +194,14 @@ TSortKeys::TKind KeyKindOf(const TFIBColumnDescriptor& column, TFieldType fieldT
     case SQLTypeShort:
     case SQLTypeDate:
     case SQLTypeTime:
+    case SQLTypeTimeStamp:
     case SQLTypeBoolean:
     case SQLTypeBoolean1:
-      return TSortKeys::TKind::Integer;
     case SQLTypeInt64:
-      return column.Conversion == TConversion::Int64Scaled ? TSortKeys::TKind::Float
-                                                           : TSortKeys::TKind::Integer;
+      return TSortKeys::TKind::Integer;
     case SQLTypeDouble:
     case SQLTypeFloat:
     case SQLTypeDFloat:
-    case SQLTypeTimeStamp:
       return TSortKeys::TKind::Float;
     default:
       return fieldType == ftBoolean ? TSortKeys::TKind::Integer : TSortKeys::TKind::Value;
@@ -250,6 +250,8 @@ void ReadCachedKeys(TSortKeys& keys, const TRecordsCache& cache, const TFIBColum
       case TSortKeys::TKind::Integer:
         if (boolean || column.StorageSize == 2)
           keys.Integers[at] = Load<std::int16_t>(value) != 0 ? 1 : 0;
+        else if (column.SQLType == SQLTypeTimeStamp)
+          keys.Integers[at] = TimeStampKey(Load<TStoredStamp>(value));
         else if (column.StorageSize == 8)
           keys.Integers[at] = Load<std::int64_t>(value);
         else

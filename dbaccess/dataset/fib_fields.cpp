@@ -13,6 +13,8 @@
 #include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
 #include "dbaccess/util/number_text.h"
+#include "dbaccess/util/raw_bytes.h"
+#include "framework/core/base/variant_array.h"
 #include "framework/core/text/float_text.h"
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/sysutils.h"
@@ -200,18 +202,168 @@ void TFIBIntegerField::SetTextValue(const std::string& text) {
 
 // ---- TFIBFloatField ---------------------------------------------------------------------
 
+namespace {
+
+// Sets a flag for the life of the scope.
+struct TFlagScope {
+  bool& Flag;
+  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
+  ~TFlagScope() { Flag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+};
+
+// Whether text reads back as value (as a single-precision value that the
+// server still takes, for a FLOAT column).
+bool ReadsBackAs(const std::string& text, double value, bool single) {
+  double back = 0;
+  if (!TryStrToFloat(text, back)) return false;
+  if (!single) return back == value;
+  constexpr double largest = std::numeric_limits<float>::max();
+  return back >= -largest && back <= largest && static_cast<float>(back) == static_cast<float>(value);
+}
+
+// The general text of a double with the fewest digits, from 15 on, that
+// read back as it: a value written back through its own text is the value
+// it was, the largest doubles included.
+std::string ReadableFloatText(double value, bool single) {
+  std::string text = FloatToStr(value);
+  for (int precision = 16; precision <= 17 && !ReadsBackAs(text, value, single); ++precision)
+    text = FloatToStrF(value, ffGeneral, precision, 0);
+  return text;
+}
+
+}  // namespace
+
+int TFIBFloatField::ExactPlaces() const {
+  if (FieldKind() != fkData) return -1;
+  const TFIBColumnDescriptor* column = ColumnOfField(this);
+  return column != nullptr && column->FieldForm == TFIBColumnDescriptor::TFieldForm::ScaledAsFloat
+             ? -column->Scale
+             : -1;
+}
+
+bool TFIBFloatField::SingleColumn() const {
+  const TFIBColumnDescriptor* column = FieldKind() == fkData ? ColumnOfField(this) : nullptr;
+  return column != nullptr && column->Conversion == TFIBColumnDescriptor::TConversion::FloatToDouble;
+}
+
+bool TFIBFloatField::GetStoredValue(std::int64_t& value) const {
+  const TFlagScope scope(FAccessingStored);
+  std::int64_t data = 0;
+  if (!GetData(&data)) return false;
+  value = data;
+  return true;
+}
+
+void TFIBFloatField::SetStoredValue(std::int64_t value) {
+  const TFlagScope scope(FAccessingStored);
+  SetData(&value);
+}
+
+void TFIBFloatField::WriteStored(std::int64_t value, int places) {
+  // Out of range: the framework's writer raises its range error.
+  const double number = ScaledToDouble(value, -places);
+  if ((MinValue() != 0 || MaxValue() != 0) && (number < MinValue() || number > MaxValue()))
+    TFloatField::SetAsFloat(number);
+  SetStoredValue(value);
+}
+
+std::string TFIBFloatField::AsString() const {
+  const int places = ExactPlaces();
+  if (places >= 0) {
+    std::int64_t stored = 0;
+    return GetStoredValue(stored) ? ScaledInt64ToText(places, FormatSettings().DecimalSeparator, stored)
+                                  : std::string();
+  }
+  double value = 0;
+  return GetValue(value) ? ReadableFloatText(value, SingleColumn()) : std::string();
+}
+
+void TFIBFloatField::SetAsString(const std::string& value) {
+  const int places = ExactPlaces();
+  std::int64_t stored = 0;
+  if (places >= 0 && !value.empty() &&
+      TextToScaledInt64(value, places, FormatSettings().DecimalSeparator, stored)) {
+    WriteStored(stored, places);
+    return;
+  }
+  // Other texts (with an exponent, say) are read as the framework reads them.
+  TFloatField::SetAsString(value);
+}
+
 void TFIBFloatField::SetAsFloat(double value) {
   // Only a known column scale rounds: a column that was not found says
-  // nothing about decimal places.
-  if (FRoundByScale && FieldKind() == fkData) {
+  // nothing about decimal places. A column held exactly is rounded by its
+  // own conversion, from the decimal the double stands for.
+  if (FRoundByScale && FieldKind() == fkData && ExactPlaces() < 0) {
     const int scale = FieldColumnScale(this);
-    if (scale < 0 && scale >= -18) value = RoundFraction(value, -scale);
+    if (scale < 0 && scale >= -18) {
+      value = RoundFraction(value, -scale);
+      // The double a fetch of that decimal gives, so that the record holds
+      // what it will read back (a value read and written back is itself).
+      std::int64_t scaled = 0;
+      if (DoubleToScaledInt64(value, -scale, scaled)) value = ScaledToDouble(scaled, scale);
+    }
   }
   TFloatField::SetAsFloat(value);
 }
 
+TCurrency TFIBFloatField::AsCurrency() const {
+  const int places = ExactPlaces();
+  if (places < 0) return TFloatField::AsCurrency();
+  std::int64_t stored = 0;
+  TCurrency result;
+  if (GetStoredValue(stored)) Rescale(stored, 4 - places, result.Value);
+  return result;
+}
+
+void TFIBFloatField::SetAsCurrency(TCurrency value) {
+  const int places = ExactPlaces();
+  if (places < 0) {
+    TFloatField::SetAsCurrency(value);
+    return;
+  }
+  std::int64_t stored = 0;
+  if (!Rescale(value.Value, places - 4, stored))
+    DataSet()->DatabaseError(CurrToStr(value) + " is not a valid value for field '" + DisplayName() + "'");
+  WriteStored(stored, places);
+}
+
 void TFIBFloatField::GetText(std::string& text, bool displayText) const {
-  TFloatField::GetText(text, displayText);
+  const int places = ExactPlaces();
+  const std::string& format = FormatFor(displayText);
+  if (places >= 0) {
+    std::int64_t stored = 0;
+    if (!GetStoredValue(stored)) {
+      text.clear();
+    } else if (!format.empty()) {
+      text = FormatScaled(format, stored, places);
+    } else if (Currency()) {
+      text = displayText ? CurrencyTextOf(stored, places, FormatSettings())
+                         : CurrencyEditTextOf(stored, places, FormatSettings());
+    } else {
+      text = ScaledInt64ToText(places, FormatSettings().DecimalSeparator, stored);
+    }
+  } else if (!displayText && format.empty()) {
+    // The edit text must read back as the value it shows.
+    double value = 0;
+    if (!GetValue(value)) {
+      text.clear();
+    } else if (Currency()) {
+      const int scale = FieldColumnScale(this);
+      std::int64_t scaled = 0;
+      // A scaled column shows every decimal it holds, as a NUMERIC does.
+      if (scale < 0 && scale >= -18 && DoubleToScaledInt64(value, -scale, scaled))
+        text = CurrencyEditTextOf(scaled, -scale, FormatSettings());
+      else
+        TFloatField::GetText(text, displayText);
+    } else {
+      text = ReadableFloatText(value, SingleColumn());
+    }
+  } else {
+    TFloatField::GetText(text, displayText);
+  }
   text = Trim(text);
 }
 
@@ -297,6 +449,15 @@ void TFIBArrayField::SetVarValue(const Variant& value) { WriteArrayValues(value)
 
 namespace {
 
+bool HasNonNullElement(const Variant& values) {
+  TVarArrayWalk walk(values);
+  if (!walk.HasElements()) return false;
+  do {
+    if (!VarArrayGet(values, walk.Indices()).IsNull()) return true;
+  } while (walk.Next());
+  return false;
+}
+
 // The array object of the field's select column; nil for a field without a
 // dataset of ours or a column without an array descriptor.
 TpFIBArray* ArrayObjectOf(const TField* field, TFIBCustomDataSet*& dataSet) {
@@ -307,12 +468,21 @@ TpFIBArray* ArrayObjectOf(const TField* field, TFIBCustomDataSet*& dataSet) {
 
 }  // namespace
 
+TISCQuad TFIBArrayField::ArrayId() const {
+  TISCQuad id;
+  std::vector<std::byte> data(
+      std::max<std::size_t>(sizeof id, static_cast<std::size_t>(std::max(DataSize(), 0))));
+  if (GetData(data.data())) std::memcpy(&id, data.data(), sizeof id);
+  return id;
+}
+
 Variant TFIBArrayField::ReadArrayValues() const {
   TFIBCustomDataSet* dataSet = nullptr;
   TpFIBArray* array = ArrayObjectOf(this, dataSet);
   if (array == nullptr) return Variant(false);
-  return array->GetFieldArrayValues(const_cast<TFIBArrayField*>(this), dataSet->Base().DatabaseHandle(),
-                                    dataSet->Base().TransactionHandle());
+  const TISCQuad id = ArrayId();
+  if (const std::vector<char>* held = dataSet->HeldArraySlice(id)) return array->SliceValues(*held);
+  return array->GetArrayValues(dataSet->Base().DatabaseHandle(), dataSet->Base().TransactionHandle(), id);
 }
 
 void TFIBArrayField::WriteArrayValues(const Variant& value) {
@@ -326,8 +496,23 @@ void TFIBArrayField::WriteArrayValues(const Variant& value) {
   }
   TFIBCustomDataSet* dataSet = nullptr;
   TpFIBArray* array = ArrayObjectOf(this, dataSet);
-  if (array == nullptr) return;
-  array->SetFieldArrayValue(value, this, dataSet->Base().DatabaseHandle(), dataSet->Base().TransactionHandle());
+  if (array == nullptr || !VarIsArray(value)) return;
+  // An array of nothing but Nulls is what a null array reads as: written
+  // back to one, it leaves it null (an array on the server has no Null
+  // elements, so it could only become zeros).
+  if (IsNull() && !HasNonNullElement(value)) return;
+  // The elements the value leaves Empty keep what the record's array held.
+  const TISCQuad id = ArrayId();
+  const std::vector<char>* held = dataSet->HeldArraySlice(id);
+  std::vector<char> slice = held != nullptr ? *held
+                                            : array->Slice(dataSet->Base().DatabaseHandle(),
+                                                           dataSet->Base().TransactionHandle(), id);
+  array->StoreValues(value, slice);
+  const TISCQuad written = dataSet->HoldArraySlice(std::move(slice));
+  std::vector<std::byte> data(
+      std::max<std::size_t>(sizeof written, static_cast<std::size_t>(std::max(DataSize(), 0))));
+  std::memcpy(data.data(), &written, sizeof written);
+  SetData(data.data());
 }
 
 int TFIBArrayField::ArraySize() const {
@@ -386,49 +571,6 @@ std::string TFIBBCDField::AsString() const {
   return Size() != 0 ? ScaledInt64ToText(Size(), FormatSettings().DecimalSeparator, raw) : Int64ToText(raw);
 }
 
-namespace {
-
-// A decimal text as value × 10^places, exactly (rounded half away from
-// zero past the places); false when it is no number or does not fit.
-bool ParseScaled(std::string_view text, int places, char separator, std::int64_t& result) {
-  std::string trimmed = Trim(text);
-  std::size_t at = 0;
-  bool negative = false;
-  if (at < trimmed.size() && (trimmed[at] == '-' || trimmed[at] == '+')) negative = trimmed[at++] == '-';
-  unsigned long long magnitude = 0;
-  int fraction = -1;  // digits after the separator, -1 before it
-  bool digits = false;
-  int roundDigit = -1;
-  for (; at < trimmed.size(); ++at) {
-    const char c = trimmed[at];
-    if (c == separator || (c == '.' && separator != '.')) {
-      if (fraction >= 0) return false;
-      fraction = 0;
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    digits = true;
-    if (fraction >= places) {
-      if (roundDigit < 0) roundDigit = c - '0';
-      continue;
-    }
-    if (magnitude > (std::numeric_limits<unsigned long long>::max() - 9) / 10) return false;
-    magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-    if (fraction >= 0) ++fraction;
-  }
-  if (!digits) return false;
-  for (int f = fraction < 0 ? 0 : fraction; f < places; ++f) {
-    if (magnitude > std::numeric_limits<unsigned long long>::max() / 10) return false;
-    magnitude *= 10;
-  }
-  if (roundDigit >= 5) ++magnitude;
-  const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
-  if (magnitude > limit) return false;
-  result = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
-
-}  // namespace
 
 void TFIBBCDField::SetAsString(const std::string& value) {
   if (!IsData()) {
@@ -445,7 +587,7 @@ void TFIBBCDField::SetAsString(const std::string& value) {
   }
   // Read exactly: a NUMERIC(18,x) value may hold more digits than a double.
   std::int64_t raw = 0;
-  if (!ParseScaled(value, Size(), FormatSettings().DecimalSeparator, raw)) ConvertError(value, "BCD");
+  if (!TextToScaledInt64(value, Size(), FormatSettings().DecimalSeparator, raw)) ConvertError(value, "BCD");
   SetRawValue(raw);
 }
 
@@ -501,6 +643,13 @@ void TFIBBCDField::WriteFloat(double value) {
 void TFIBBCDField::SetAsFloat(double value) {
   if (!IsData()) {
     TBCDField::SetAsFloat(value);
+    return;
+  }
+  // A double that the held value reads as is that value written back:
+  // it keeps every digit the double could not carry.
+  std::int64_t held = 0;
+  if (GetRawValue(held) && static_cast<double>(held) / PowerOfTen(Size()) == value) {
+    SetRawValue(held);
     return;
   }
   try {
@@ -623,9 +772,8 @@ void TFIBBCDField::GetText(std::string& text, bool displayText) const {
     return;
   }
   const std::string& format = FormatFor(displayText);
-  const double value = static_cast<double>(raw) / PowerOfTen(Size());
   if (!format.empty()) {
-    text = FormatFloat(format, RoundFraction(value, Size()));
+    text = FormatScaled(format, raw, Size());
   } else if (Currency()) {
     // The edit text keeps every digit (the currency format's string and
     // rounding would not read back as the value it was).

@@ -19,6 +19,7 @@
 
 class TFIBCustomDataSet;
 struct TFIBColumnDescriptor;
+struct TISCQuad;
 
 // The starting value of every new string field's EmptyStrToNull.
 bool DefaultEmptyStrToNull();
@@ -77,19 +78,42 @@ class TFIBSmallIntField : public TSmallintField {
   void SetAsBoolean(bool value) override { SetAsInteger(value ? 1 : 0); }
 };
 
+// A float field. Over a NUMERIC(18,x) that the record holds as its exact
+// 64-bit integer (x > 4 without psSQLINT64ToBCD) it still answers AsFloat
+// with a double, but its texts are the exact number and a text written to
+// it is read exactly; its other texts read back as the value they show.
 class TFIBFloatField : public TFloatField {
  public:
   explicit TFIBFloatField(TComponent* owner) : TFloatField(owner) {}
   // Round written values to the column's decimal places.
   bool RoundByScale() const { return FRoundByScale; }
   void SetRoundByScale(bool value) { FRoundByScale = value; }
+  // The decimal places of a column held as an exact integer, else -1.
+  int ExactPlaces() const;
+  // Set while that integer is read or written, so that the dataset passes
+  // it as it is instead of as a double.
+  bool AccessingStored() const { return FAccessingStored; }
+  // The exact integer (value × 10^ExactPlaces) and whether there is one.
+  bool GetStoredValue(std::int64_t& value) const;
+  void SetStoredValue(std::int64_t value);
+
+  std::string AsString() const override;
+  void SetAsString(const std::string& value) override;
   void SetAsFloat(double value) override;
+  TCurrency AsCurrency() const override;
+  void SetAsCurrency(TCurrency value) override;
 
  protected:
   void GetText(std::string& text, bool displayText) const override;
 
  private:
+  // The column holds a single-precision FLOAT.
+  bool SingleColumn() const;
+  // Stores an exact value after the range check of the framework's writer.
+  void WriteStored(std::int64_t value, int places);
+
   bool FRoundByScale = true;
+  mutable bool FAccessingStored = false;
 };
 
 // A Boolean held in its column's integer (1 true, 0 false).
@@ -149,9 +173,12 @@ class TFIBArrayField : public TBytesField {
  private:
   // The array column's elements as a variant array, and their writer,
   // through the select column's array object; a column without one answers
-  // false and takes nothing.
+  // false and takes nothing. A written array is held by the dataset
+  // (TFIBCustomDataSet::HoldArraySlice) until a statement sends it.
   Variant ReadArrayValues() const;
   void WriteArrayValues(const Variant& value);
+  // The identifier the field holds (zero when null).
+  TISCQuad ArrayId() const;
 
   std::vector<std::byte> FElements;
   bool FElementsNull = true;

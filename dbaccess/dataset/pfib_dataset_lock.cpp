@@ -1,6 +1,9 @@
 // TpFIBDataSet: the pessimistic record lock taken before editing, and the
 // record count asked of the server when the dataset opens.
 
+#include <cstring>
+#include <vector>
+
 #include "dbaccess/client/errors.h"
 #include "dbaccess/connection/database.h"
 #include "dbaccess/connection/transaction.h"
@@ -9,6 +12,7 @@
 #include "dbaccess/sql/sql_words.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/statement/savepoint.h"
+#include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
 #include "framework/core/text/text.h"
 
@@ -44,18 +48,34 @@ TLockStatus TpFIBDataSet::LockRecord(bool raiseOnError) {
   SetRecordParams(*FLockQuery, ActiveBuffer());
   if (CachedUpdates()) {
     // Under cached updates the server still has the values read: the
-    // record is found by those.
+    // record is found by those, as the record's old version holds them
+    // (a field's old value would give some only to the millisecond or to
+    // a double's digits).
+    TRecordBuffer active = ActiveBuffer();
+    std::vector<std::byte> old(static_cast<std::size_t>(RecordBufferSize()));
+    std::int32_t index = 0;
+    std::memcpy(&index, active, sizeof index);
+    if (index >= FirstRecordIndex() && index < FetchedCount())
+      ReadOldRecordAt(index, old.data());
+    else
+      std::memcpy(old.data(), active, old.size());
     TFIBXSQLDA& params = FLockQuery->Params();
+    TFIBXSQLDA& columns = SelectQuery().Fields();
     for (int i = 0; i < params.Count(); ++i) {
       TField* named = FindField(params[i].Name());
       if (named == nullptr || IsBlobFieldType(named->DataType())) continue;
-      const Variant old = named->OldValue();
-      if (old.IsNull() || old.IsEmpty())
+      const int column = columns.IndexOfName(params[i].Name());
+      if (column >= 0 && column < ColumnCount()) {
+        SetParamFromColumn(*FLockQuery, params[i], column, old.data(), false);
+        continue;
+      }
+      const Variant value = named->OldValue();
+      if (value.IsNull() || value.IsEmpty())
         params[i].SetIsNull(true);
       else if (dynamic_cast<TDateTimeField*>(named) != nullptr)
-        params[i].SetAsDouble(old.AsDouble());
+        params[i].SetAsDouble(value.AsDouble());
       else
-        params[i].SetAsVariant(old);
+        params[i].SetAsVariant(value);
     }
   }
   for (;;) {

@@ -1,13 +1,15 @@
 // TpFIBDataSet: the parameters of the modify statements filled from a
-// record buffer, and an output row written back into one. Both work on the
-// columns as the record buffer holds them (fib_dataset.h), so any buffer
-// will do, not only the one the fields show.
+// record buffer (each value as the core sets one from a column), and an
+// output row written back into one. Both work on the columns as the record
+// buffer holds them (fib_dataset.h), so any buffer will do, not only the
+// one the fields show.
 
 #include <cmath>
 #include <cstring>
 
 #include "dbaccess/client/errors.h"
 #include "dbaccess/dataset/pfib_dataset.h"
+#include "dbaccess/dataset/stored_values.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/statement/sqlda.h"
 #include "dbaccess/util/helpers.h"
@@ -25,73 +27,8 @@ bool HasPrefix(std::string_view name, std::string_view prefix) {
   return name.size() > prefix.size() && AsciiUpper(name.substr(0, prefix.size())) == prefix;
 }
 
-// The column's value in the record into the parameter, by the column's type.
-void SetColumnParam(TFIBXSQLVAR& var, const TFIBColumnDescriptor& column, std::size_t columnIndex,
-                    TRecordBuffer record) {
-  if (record[6 + columnIndex] != std::byte{0}) {
-    var.SetIsNull(true);
-    return;
-  }
-  const char* data = reinterpret_cast<const char*>(record) + column.Offset;
-  switch (column.SQLType) {
-    case SQLTypeVarying:
-    case SQLTypeText: {
-      const char* text = data;
-      const auto declared = static_cast<std::size_t>(column.DeclaredLength);
-      if (column.IsDbKey) {
-        var.SetRawData(SQLTypeText, column.DeclaredLength, text);
-      } else {
-        var.SetAsString(std::string_view(text, strnlen(text, declared)));
-      }
-      break;
-    }
-    case SQLTypeDouble:
-    case SQLTypeFloat:
-    case SQLTypeDFloat:
-      var.SetAsDouble(LoadRaw<double>(data));
-      break;
-    case SQLTypeLong:
-    case SQLTypeShort:
-      var.SetAsInteger(LoadRaw<std::int32_t>(data));
-      break;
-    case SQLTypeTimeStamp:
-      var.SetAsDateTime(
-          TimeStampToDateTime(MSecsToTimeStamp(static_cast<std::int64_t>(std::llround(LoadRaw<double>(data))))));
-      break;
-    case SQLTypeTime:
-      var.SetAsTime(TimeStampToDateTimeSafe(TTimeStamp{LoadRaw<std::int32_t>(data), 0}));
-      break;
-    case SQLTypeDate:
-      var.SetAsDate(TimeStampToDateTime(TTimeStamp{0, LoadRaw<std::int32_t>(data)}));
-      break;
-    case SQLTypeInt64:
-      if (column.Conversion == TFIBColumnDescriptor::TConversion::Int64Scaled) {
-        var.SetAsDouble(LoadRaw<double>(data));
-      } else if (column.Scale == 0) {
-        var.SetAsInt64(LoadRaw<std::int64_t>(data));
-      } else {
-        TBcd bcd;
-        Int64ToBcd(-column.Scale, bcd, LoadRaw<std::int64_t>(data));
-        var.SetAsBcd(bcd);
-      }
-      break;
-    case SQLTypeBoolean:
-    case SQLTypeBoolean1:
-      var.SetAsBoolean(LoadRaw<std::int16_t>(data) == 1);
-      break;
-    case SQLTypeBlob:
-    case SQLTypeArray:
-    case SQLTypeQuad:
-      var.SetAsQuad(LoadRaw<TISCQuad>(data));
-      break;
-    default:
-      var.SetRawData(column.SQLType, column.StorageSize, data);
-      break;
-  }
-}
-
-// The parameter's value into the column of the record (the reverse of the
-// above), for rows that modify statements and procedures hand back.
+// The parameter's value into the column of the record, for rows that
+// modify statements and procedures hand back.
 void StoreColumnValue(const TFIBXSQLVAR& var, const TFIBColumnDescriptor& column, std::size_t columnIndex,
                       TRecordBuffer record) {
   char* data = reinterpret_cast<char*>(record) + column.Offset;
@@ -119,26 +56,32 @@ void StoreColumnValue(const TFIBXSQLVAR& var, const TFIBColumnDescriptor& column
       StoreRaw<std::int32_t>(data, var.AsInteger());
       break;
     case SQLTypeTimeStamp:
-      StoreRaw<double>(data, static_cast<double>(TimeStampToMSecs(DateTimeToTimeStamp(var.AsDateTime()))));
-      break;
     case SQLTypeTime:
-      StoreRaw<std::int32_t>(data, DateTimeToTimeStamp(var.AsDateTime()).Time);
+      // The server's own value where it sends one, else through a date-time.
+      if (var.SQLType() == column.SQLType) {
+        std::memcpy(data, var.Data(), size);
+      } else if (column.SQLType == SQLTypeTime) {
+        StoreRaw<std::uint32_t>(data,
+                                static_cast<std::uint32_t>(DateTimeToTimeStamp(var.AsDateTime()).Time) * 10);
+      } else {
+        TStoredStamp stamp;
+        if (MSecsToStoredStamp(static_cast<double>(TimeStampToMSecs(DateTimeToTimeStamp(var.AsDateTime()))),
+                               stamp))
+          StoreRaw<TStoredStamp>(data, stamp);
+      }
       break;
     case SQLTypeDate:
       StoreRaw<std::int32_t>(data, DateTimeToTimeStamp(var.AsDateTime()).Date);
       break;
-    case SQLTypeInt64:
-      if (column.Conversion == TFIBColumnDescriptor::TConversion::Int64Scaled) {
-        StoreRaw<double>(data, var.AsDouble());
-      } else {
-        std::int64_t value = 0;
-        int places = 0;
-        BcdToInt64(var.AsBcd(), value, places);
-        for (; places < -column.Scale; ++places) value *= 10;
-        for (; places > -column.Scale; --places) value /= 10;
-        StoreRaw<std::int64_t>(data, value);
-      }
+    case SQLTypeInt64: {
+      std::int64_t value = 0;
+      int places = 0;
+      BcdToInt64(var.AsBcd(), value, places);
+      for (; places < -column.Scale; ++places) value *= 10;
+      for (; places > -column.Scale; --places) value /= 10;
+      StoreRaw<std::int64_t>(data, value);
       break;
+    }
     case SQLTypeBoolean:
     case SQLTypeBoolean1:
       StoreRaw<std::int16_t>(data, var.AsBoolean() ? 1 : 0);
@@ -195,7 +138,7 @@ void TpFIBDataSet::SetRecordParams(TFIBQuery& query, TRecordBuffer buffer) {
         if (TFIBXSQLVAR* selectParam = SelectQuery().FindParam(name)) var.SetAsVariant(selectParam->AsVariant());
       return;
     }
-    SetColumnParam(var, descriptors[static_cast<std::size_t>(index)], static_cast<std::size_t>(index), source);
+    SetParamFromColumn(query, var, index, source, source == buffer);
   };
 
   TFIBXSQLDA& params = query.Params();

@@ -260,11 +260,23 @@ Variant TpFIBArray::ElementAt(const char* at) const {
 }
 
 Variant TpFIBArray::GetArrayValues(TClientHandle* database, TClientHandle* transaction, const TISCQuad& id) const {
+  std::vector<char> buffer;
+  const int returned = ReadSlice(database, transaction, id, buffer);
+  return SliceValues(buffer, returned > 0);
+}
+
+std::vector<char> TpFIBArray::Slice(TClientHandle* database, TClientHandle* transaction,
+                                    const TISCQuad& id) const {
+  std::vector<char> buffer;
+  ReadSlice(database, transaction, id, buffer);
+  return buffer;
+}
+
+Variant TpFIBArray::SliceValues(const std::vector<char>& buffer, bool filled) const {
   std::vector<TVarArrayBound> bounds;
   for (int d = 0; d < DimensionCount(); ++d) bounds.push_back(DimensionBounds(d));
   Variant result = CreateVarArray(bounds, varVariant);
-  std::vector<char> buffer;
-  const int returned = ReadSlice(database, transaction, id, buffer);
+  const int returned = filled && buffer.size() >= static_cast<std::size_t>(SliceSize()) ? 1 : 0;
   const int stride = ElementStride();
   TVarArrayWalk walk(result);
   if (!walk.HasElements()) return result;
@@ -353,6 +365,15 @@ void TpFIBArray::SetArrayValues(const Variant& values, TClientHandle* database, 
   std::vector<char> buffer;
   // The elements the value leaves Empty keep what the array held.
   ReadSlice(database, transaction, id, buffer);
+  StoreValues(values, buffer);
+  id = PutSlice(database, transaction, buffer);
+  FWritten = TWrittenSlice{*database, *transaction, id, std::move(buffer)};
+}
+
+void TpFIBArray::StoreValues(const Variant& values, std::vector<char>& buffer) const {
+  if (!VarIsArray(values)) return;
+  if (VarArrayDimCount(values) > DimensionCount()) RaiseNoDimension(DimensionCount());
+  buffer.resize(std::max(buffer.size(), static_cast<std::size_t>(SliceSize()) + 1), '\0');
   const int stride = ElementStride();
   const int count = ElementCount();
   TVarArrayWalk walk(values);
@@ -367,13 +388,19 @@ void TpFIBArray::SetArrayValues(const Variant& values, TClientHandle* database, 
       ++position;
     } while (walk.Next());
   }
-  ISC_QUAD quad = ToQuad(id);
+}
+
+TISCQuad TpFIBArray::PutSlice(TClientHandle* database, TClientHandle* transaction,
+                              const std::vector<char>& slice) const {
+  std::vector<char> buffer = slice;
+  buffer.resize(std::max(buffer.size(), static_cast<std::size_t>(SliceSize()) + 1), '\0');
+  // A new array every time: the server takes no identifier back.
+  ISC_QUAD quad{};
   ISC_LONG length = SliceSize();
   Check(ClientAPI().isc_array_put_slice(StatusVector(), database, transaction, &quad, Native(FDesc), buffer.data(),
                                         &length),
         FSender);
-  id = FromQuad(quad);
-  FWritten = TWrittenSlice{*database, *transaction, id, std::move(buffer)};
+  return FromQuad(quad);
 }
 
 // ---- Fields -----------------------------------------------------------------------------

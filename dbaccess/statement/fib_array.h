@@ -96,6 +96,17 @@ class TpFIBArray : public TObject {
   void SetArrayValues(const Variant& values, TClientHandle* database, TClientHandle* transaction,
                       TISCQuad& id) const;
 
+  // The same steps one at a time, over a slice held in memory: the slice
+  // of an identifier (zeros for none); its elements as a variant array as
+  // above (Null elements when not filled); a variant array's elements
+  // stored into it (the same rules and errors as above); and the slice
+  // written to the server as a new array, whose identifier is returned.
+  std::vector<char> Slice(TClientHandle* database, TClientHandle* transaction, const TISCQuad& id) const;
+  Variant SliceValues(const std::vector<char>& slice, bool filled = true) const;
+  void StoreValues(const Variant& values, std::vector<char>& slice) const;
+  TISCQuad PutSlice(TClientHandle* database, TClientHandle* transaction,
+                    const std::vector<char>& slice) const;
+
   // The same for a field holding an array identifier as its data (Null
   // reads as no array); writing stores the new identifier as its data.
   Variant GetFieldArrayValues(TField* field, TClientHandle* database, TClientHandle* transaction) const;

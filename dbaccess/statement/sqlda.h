@@ -203,6 +203,10 @@ class TFIBXSQLVAR : public TObject {
   void SetAsDate(TDateTime value);
   void SetAsTime(TDateTime value);
   void SetAsDateTime(TDateTime value);
+  // The server's own forms, to the tenth of a millisecond: a TIMESTAMP as
+  // days since 1858-11-17 and 1/10000 s, a TIME as 1/10000 s.
+  void SetAsServerTimeStamp(std::int32_t days, std::uint32_t time);
+  void SetAsServerTime(std::uint32_t time);
   void SetAsString(std::string_view value);
   void SetAsVariant(const Variant& value);
   void SetAsBoolean(bool value);

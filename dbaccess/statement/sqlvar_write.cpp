@@ -158,6 +158,12 @@ void TFIBXSQLVAR::SetAsDateTime(TDateTime value) {
   SetAsTimeStampParts(stamp.Days, stamp.Time, dateOnly ? SQLTypeDate : SQLTypeTimeStamp);
 }
 
+void TFIBXSQLVAR::SetAsServerTimeStamp(std::int32_t days, std::uint32_t time) {
+  SetAsTimeStampParts(days, time, SQLTypeTimeStamp);
+}
+
+void TFIBXSQLVAR::SetAsServerTime(std::uint32_t time) { SetAsTimeStampParts(0, time, SQLTypeTime); }
+
 void TFIBXSQLVAR::SetAsQuad(const TISCQuad& value) {
   char bytes[8];
   std::memcpy(bytes, &value.High, 4);

@@ -11,6 +11,7 @@
 #include "framework/core/base/exceptions.h"
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/sysutils.h"
+#include "framework/core/text/text.h"
 
 namespace {
 
@@ -146,6 +147,89 @@ std::string Int64ToText(std::int64_t v) { return (v < 0 ? "-" : "") + UnsignedTe
 
 std::string ScaledInt64ToText(int places, char separator, std::int64_t v) {
   return ScaledDigitsText(v < 0, UnsignedText(Magnitude(v)), places, separator);
+}
+
+namespace {
+
+// digits (most significant first) × 10^shift as a magnitude, rounded half
+// away from zero where shift drops digits; false past 2^64.
+bool ShiftDigits(std::string_view digits, int shift, std::uint64_t& result) {
+  const int kept = static_cast<int>(digits.size()) + std::min(shift, 0);
+  std::uint64_t value = 0;
+  for (int i = 0; i < std::max(kept, 0); ++i) {
+    if (value > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return false;
+    value = value * 10 + static_cast<std::uint64_t>(digits[static_cast<std::size_t>(i)] - '0');
+  }
+  if (kept >= 0 && kept < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(kept)] >= '5') {
+    if (value == std::numeric_limits<std::uint64_t>::max()) return false;
+    ++value;
+  }
+  for (int i = 0; i < shift; ++i) {
+    if (value > std::numeric_limits<std::uint64_t>::max() / 10) return false;
+    value *= 10;
+  }
+  result = value;
+  return true;
+}
+
+bool SignedFromMagnitude(bool negative, std::uint64_t magnitude, std::int64_t& result) {
+  const std::uint64_t limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  if (magnitude > limit) return false;
+  result = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+}  // namespace
+
+bool TextToScaledInt64(std::string_view text, int places, char separator, std::int64_t& result) {
+  const std::string trimmed = Trim(text);
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < trimmed.size() && (trimmed[at] == '-' || trimmed[at] == '+')) negative = trimmed[at++] == '-';
+  std::string digits;  // without leading zeros, which say nothing
+  int fraction = -1;   // digits after the separator, -1 before it
+  bool any = false;
+  for (; at < trimmed.size(); ++at) {
+    const char c = trimmed[at];
+    if (c == separator || (c == '.' && separator != '.')) {
+      if (fraction >= 0) return false;
+      fraction = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    any = true;
+    if (!digits.empty() || c != '0') digits += c;
+    if (fraction >= 0) ++fraction;
+  }
+  if (!any) return false;
+  std::uint64_t magnitude = 0;
+  return ShiftDigits(digits, places - std::max(fraction, 0), magnitude) &&
+         SignedFromMagnitude(negative, magnitude, result);
+}
+
+bool DoubleToScaledInt64(double value, int places, std::int64_t& result) {
+  if (!std::isfinite(value)) return false;
+  if (value == 0) {
+    result = 0;
+    return true;
+  }
+  // The shortest decimal text that reads back as the value: what the
+  // double stands for, without the binary tail of its exact expansion.
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+  if (ec != std::errc()) return false;
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i)
+    if (text[i] != '.') digits += text[i];
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  // value = 0.d1d2…dn × 10^(exponent + 1)
+  const int shift = exponent + 1 - static_cast<int>(digits.size()) + places;
+  std::uint64_t magnitude = 0;
+  return ShiftDigits(digits, shift, magnitude) && SignedFromMagnitude(value < 0, magnitude, result);
 }
 
 // ---- BCD ----------------------------------------------------------------------------

@@ -25,6 +25,16 @@ std::string Int64ToText(std::int64_t v);
 // separator with nothing after it are dropped; 0 gives "0".
 std::string ScaledInt64ToText(int places, char separator, std::int64_t v);
 
+// A decimal text (optional blanks and sign, digits, at most one separator,
+// which may also be a point) as value × 10^places, exactly, rounded half
+// away from zero past the places; false for any other text and for a value
+// beyond 64 bits.
+bool TextToScaledInt64(std::string_view text, int places, char separator, std::int64_t& result);
+// The decimal a double stands for (its shortest text that reads back as
+// it) as value × 10^places, rounded half away from zero; false when it is
+// not finite or does not fit 64 bits.
+bool DoubleToScaledInt64(double value, int places, std::int64_t& result);
+
 // A BCD of precision 32 holding v / 10^places.
 void Int64ToBcd(int places, TBcd& bcd, std::int64_t v);
 // The BCD's value as v / 10^places; a BCD marked special (64 or more places)

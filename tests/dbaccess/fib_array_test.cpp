@@ -333,4 +333,102 @@ TEST_F(ArrayColumnTest, DataSetPostsAnEditedArray) {
   }
 }
 
+// A record whose array was posted without a refresh text can be saved
+// again and again, in every way a dataset posts: its array is read back
+// from what the dataset wrote and goes to the server anew with every
+// statement (the server takes an array's identifier only once). Under
+// cached updates another pending record is saved by the same apply.
+enum class TArrayPosting { Direct, AutoCommit, CommitRetaining, CachedApply, CachedCommitted };
+
+struct TArrayPostingCase {
+  const char* Name;
+  TArrayPosting Posting;
+};
+
+void PrintTo(const TArrayPostingCase& c, std::ostream* os) { *os << c.Name; }
+
+class ArrayWithoutRefreshText : public ArrayColumnTest,
+                                public ::testing::WithParamInterface<TArrayPostingCase> {};
+
+TEST_P(ArrayWithoutRefreshText, StaysSaveable) {
+  const TArrayPosting posting = GetParam().Posting;
+  const bool cached = posting == TArrayPosting::CachedApply || posting == TArrayPosting::CachedCommitted;
+  ExecuteSQL("create table AR (ID integer not null primary key, N integer, A integer[1:3])");
+  ExecuteSQL("insert into AR (ID, N) values (1, 0)");
+  ExecuteSQL("insert into AR (ID, N) values (2, 0)");
+  TFIBTransaction& write = NewTransaction("WriteTR", FDB);
+  write.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+  auto* data = new TFIBDataSet(&Form());  // owned by the form
+  data->SetDatabase(FDB);
+  data->SetTransaction(&write);
+  data->SelectSQL().SetText("select ID, N, A from AR order by ID");
+  data->UpdateSQL().SetText("update AR set N = :N, A = :A where ID = :OLD_ID");
+  data->SetAutoCommit(posting == TArrayPosting::AutoCommit);
+  data->SetCachedUpdates(cached);
+  data->Open();
+  const auto saved = [&] {
+    if (posting == TArrayPosting::CommitRetaining) write.CommitRetaining();
+    if (!cached) return;
+    data->ApplyUpdates();
+    data->CommitUpdates();
+    if (posting != TArrayPosting::CachedCommitted) return;
+    write.Commit();
+    write.StartTransaction();
+  };
+  const auto server = [&](int id) {
+    return TTextQuery(FDB->HandleAddress(), write.HandleAddress())
+        .Rows("select N, A[1], A[2], A[3] from AR where ID = " + std::to_string(id))
+        .at(0);
+  };
+  using TRow = std::vector<std::string>;
+  TField* number = data->FieldByName("N");
+  TField* array = data->FieldByName("A");
+
+  data->Edit();
+  array->SetAsVariant(List(1, {11, 12, 13}));
+  data->Post();
+  saved();
+  EXPECT_EQ(server(1), (TRow{"0", "11", "12", "13"}));
+
+  // Only the other column changes: the array the record holds goes again.
+  data->Edit();
+  number->SetAsInteger(5);
+  data->Post();
+  if (cached) {
+    data->Next();
+    data->Edit();
+    number->SetAsInteger(7);
+    data->Post();
+    data->First();
+  }
+  saved();
+  EXPECT_EQ(server(1), (TRow{"5", "11", "12", "13"}));
+  if (cached) {
+    EXPECT_EQ(server(2), (TRow{"7", "<null>", "<null>", "<null>"}));
+  }
+
+  // The array reads as written, and changes again.
+  data->Edit();
+  EXPECT_TRUE(SameArray(array->AsVariant(), List(1, {11, 12, 13})));
+  array->SetAsVariant(List(1, {Variant(), 22, 23}));
+  data->Post();
+  saved();
+  EXPECT_EQ(server(1), (TRow{"5", "11", "22", "23"}));
+  EXPECT_TRUE(SameArray(array->AsVariant(), List(1, {11, 22, 23})));
+  if (write.Active()) write.Commit();
+  if (!data->Active()) data->Open();
+  data->Close();
+  data->Open();
+  EXPECT_TRUE(SameArray(data->FieldByName("A")->AsVariant(), List(1, {11, 22, 23})));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Postings, ArrayWithoutRefreshText,
+    ::testing::Values(TArrayPostingCase{"Direct", TArrayPosting::Direct},
+                      TArrayPostingCase{"AutoCommit", TArrayPosting::AutoCommit},
+                      TArrayPostingCase{"CommitRetaining", TArrayPosting::CommitRetaining},
+                      TArrayPostingCase{"CachedApply", TArrayPosting::CachedApply},
+                      TArrayPostingCase{"CachedCommitted", TArrayPosting::CachedCommitted}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace

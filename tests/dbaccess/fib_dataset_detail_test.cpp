@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "dbaccess/client/errors.h"
@@ -99,6 +100,56 @@ TEST_P(DetailParameter, FollowsTheMastersRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DetailParameter, ::testing::Values("STREET_ID", "MAS_STREET_ID", "mas_STREET_ID"));
+
+// A master key that its field shows coarser than the server holds it (the
+// digits of NUMERIC(18,6) beyond a double's, the tenth of a millisecond)
+// still finds its detail rows, and so does one beyond the currency range,
+// whose comparison with the parameter never raises.
+struct TKeyCase {
+  const char* Name;
+  const char* Type;
+  const char* Values[2];
+};
+
+void PrintTo(const TKeyCase& c, std::ostream* os) { *os << c.Name; }
+
+class DetailKey : public DetailTest, public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(DetailKey, FindsTheRowsOfTheExactValue) {
+  const TKeyCase& c = GetParam();
+  ExecuteSQL(std::string("create table MKEYS (K ") + c.Type + ")");
+  ExecuteSQL(std::string("create table DKEYS (K ") + c.Type + ", N integer)");
+  for (int i = 0; i < 2; ++i) {
+    ExecuteSQL(std::string("insert into MKEYS values (") + c.Values[i] + ")");
+    for (int n = 0; n <= i; ++n)
+      ExecuteSQL(std::string("insert into DKEYS values (") + c.Values[i] + ", " + std::to_string(n) + ")");
+  }
+  TFIBDataSet& master = NewDataSet({"select K from MKEYS order by K"}, "fdsMaster");
+  MasterSource.SetDataSet(&master);
+  TFIBDataSet& detail = NewDataSet({"select K, N from DKEYS where K = :K"}, "fdsDetail");
+  detail.SetDataSource(&MasterSource);
+  master.Open();
+  detail.Open();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    int count = 0;
+    for (detail.First(); !detail.Eof(); detail.Next()) ++count;
+    EXPECT_EQ(count, i + 1);
+    EXPECT_FALSE(detail.MasterParamsChanged());
+    master.Next();
+  }
+  master.First();
+  EXPECT_EQ(detail.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DetailKey,
+    ::testing::Values(
+        TKeyCase{"WideNumeric", "numeric(18,6)", {"9223372036854.775806", "9223372036854.775807"}},
+        TKeyCase{"BeyondCurrency", "numeric(18,2)", {"92233720368547758.06", "92233720368547758.07"}},
+        TKeyCase{"TimeOfDay", "time", {"'23:59:59.9998'", "'23:59:59.9999'"}},
+        TKeyCase{"TimeStamp", "timestamp", {"'2024-02-29 13:45:30.1233'", "'2024-02-29 13:45:30.1234'"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DetailTest, WaitsUntilTheMasterStandsStill) {
   TFIBDataSet& master = NewMaster();

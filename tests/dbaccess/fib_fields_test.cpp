@@ -2,15 +2,17 @@
 // fields, null and not null; the fields' texts and writers on an edited
 // record.
 
+#include "dbaccess/dataset/fib_fields.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
 #include "dbaccess/client/errors.h"
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/dataset/fib_dataset.h"
-#include "dbaccess/dataset/fib_fields.h"
 #include "dbaccess/statement/query.h"
 #include "dbaccess/util/number_text.h"
 #include "framework/core/base/variant_array.h"
@@ -197,6 +199,77 @@ TEST_F(FieldsTest, LargeNumericValuesNeverPassThroughADouble) {
   EXPECT_EQ(data.FieldByName("B")->AsLargeInt(), 123456789012LL);
   data.Next();
   EXPECT_TRUE(FieldBcdAsVariant(n182, false, true).IsEmpty());
+}
+
+// NUMERIC(18,5..8) makes a float field, but the record holds the exact
+// 64-bit integer: a post that leaves it alone, or writes back what any of
+// its texts or values gave, sends every digit. So do the BCD fields of
+// NUMERIC(18,1..3), whose variants beyond the currency range are doubles.
+TEST_F(FieldsTest, ScaledNumbersKeepEveryDigitWhateverWritesThemBack) {
+  const std::vector<std::pair<std::string, int>> columns = {{"V5", 5}, {"V6", 6}, {"V7", 7},
+                                                            {"V8", 8}, {"B1", 1}, {"B3", 3}};
+  std::string create = "create table EXACT (ID integer not null primary key, NAME varchar(10)";
+  for (const auto& [name, scale] : columns)
+    create += ", " + name + " numeric(18," + std::to_string(scale) + ")";
+  ExecuteSQL(create + ")");
+  // The largest, the smallest, and two beyond a double's 53 bits.
+  const std::vector<std::int64_t> raws = {INT64_MAX, INT64_MIN, 123456789012345678, -9007199254740993};
+  const auto text = [](std::int64_t raw, int scale) {
+    std::string digits = std::to_string(raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : raw);
+    digits.insert(0, static_cast<std::size_t>(std::max(0, scale + 1 - static_cast<int>(digits.size()))), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(scale), ".");
+    return (raw < 0 ? "-" : "") + digits;
+  };
+  using TRoad = std::function<void(TField*)>;
+  const std::vector<TRoad> roads = {[](TField*) {},
+                                    [](TField* f) { f->SetAsString(f->AsString()); },
+                                    [](TField* f) { f->SetText(f->Text()); },
+                                    [](TField* f) {
+                                      if (auto* number = dynamic_cast<TFloatField*>(f))
+                                        number->SetCurrency(true);
+                                      if (auto* number = dynamic_cast<TBCDField*>(f))
+                                        number->SetCurrency(true);
+                                      f->SetText(f->Text());
+                                    },
+                                    [](TField* f) { f->SetAsVariant(f->AsVariant()); },
+                                    [](TField* f) { f->SetAsFloat(f->AsFloat()); }};
+  for (std::size_t road = 0; road < roads.size(); ++road) {
+    for (std::size_t value = 0; value < raws.size(); ++value) {
+      std::string insert = "insert into EXACT values (" + std::to_string(road * 10 + value) + ", 'a'";
+      for (const auto& [name, scale] : columns) {
+        const std::int64_t raw = raws[value];
+        insert += raw == INT64_MIN ? ", (" + text(raw + 1, scale) + " - " + text(1, scale) + ")"
+                                   : ", " + text(raw, scale);
+      }
+      ExecuteSQL(insert + ")");
+    }
+  }
+  TFIBTransaction& write = NewTransaction("WriteTR", &DB());
+  write.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+  TFIBDataSet& data = NewDataSet({"select * from EXACT order by ID"});
+  data.SetTransaction(&write);
+  std::string update = "update EXACT set NAME = :NAME";
+  for (const auto& [name, scale] : columns) update += ", " + name + " = :" + name;
+  data.UpdateSQL().SetText(update + " where ID = :OLD_ID");
+  data.SetAutoCommit(true);
+  data.Open();
+  EXPECT_EQ(data.FieldByName("V5")->DataType(), ftFloat);
+  EXPECT_EQ(data.FieldByName("B1")->DataType(), ftBCD);
+  for (; !data.Eof(); data.Next()) {
+    const int id = data.FieldByName("ID")->AsInteger();
+    data.Edit();
+    data.FieldByName("NAME")->SetAsString("b");
+    for (const auto& column : columns)
+      roads[static_cast<std::size_t>(id / 10)](data.FieldByName(column.first));
+    data.Post();
+  }
+  for (const auto& row : QueryRows("select * from EXACT order by ID")) {
+    const int id = std::stoi(row[0]);
+    EXPECT_EQ(row[1], "b");
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      EXPECT_EQ(row[2 + c], text(raws[static_cast<std::size_t>(id % 10)], columns[c].second))
+          << "road " << id / 10 << ", " << columns[c].first;
+  }
 }
 
 // BIGINT and NUMERIC(18,x) values beyond 2^53 stay exact as variants, from

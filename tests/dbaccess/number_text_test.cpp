@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "framework/core/base/exceptions.h"
@@ -48,6 +49,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScaledInt64TextTest,
                                            TScaledCase{4, '.', Min64, "-922337203685477.5808"},
                                            TScaledCase{19, '.', Max64, "0.9223372036854775807"},
                                            TScaledCase{22, '.', 1, "0.0000000000000000000001"}));
+
+// Texts read as scaled integers exactly: every digit counts, the places
+// round half away from zero, and what does not fit 64 bits is refused.
+struct TScaledTextCase {
+  const char* Text;
+  int Places;
+  bool Fits;
+  std::int64_t Value;
+};
+
+void PrintTo(const TScaledTextCase& c, std::ostream* os) { *os << '"' << c.Text << "\" at " << c.Places; }
+
+class TextToScaledTest : public ::testing::TestWithParam<TScaledTextCase> {};
+
+TEST_P(TextToScaledTest, ReadsEveryDigit) {
+  const TScaledTextCase& c = GetParam();
+  std::int64_t value = 12345;
+  EXPECT_EQ(TextToScaledInt64(c.Text, c.Places, ',', value), c.Fits);
+  if (c.Fits) {
+    EXPECT_EQ(value, c.Value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextToScaledTest,
+    ::testing::Values(TScaledTextCase{"92233720368547,75807", 5, true, Max64},
+                      TScaledTextCase{"-92233720368547.75808", 5, true, Min64},
+                      TScaledTextCase{"92233720368547,75808", 5, false, 0},
+                      TScaledTextCase{" +0001,5 ", 2, true, 150}, TScaledTextCase{"1,005", 2, true, 101},
+                      TScaledTextCase{"-1,005", 2, true, -101}, TScaledTextCase{"1,0049999999", 2, true, 100},
+                      TScaledTextCase{"0,000000000000000000000000006", 8, true, 0},
+                      TScaledTextCase{"9,22337203685477580749", 18, true, Max64},
+                      TScaledTextCase{"9,2233720368547758075", 18, false, 0},
+                      TScaledTextCase{"7", 0, true, 7}, TScaledTextCase{",5", 0, true, 1},
+                      TScaledTextCase{"", 2, false, 0}, TScaledTextCase{"-", 2, false, 0},
+                      TScaledTextCase{",", 2, false, 0}, TScaledTextCase{"1,2,3", 2, false, 0},
+                      TScaledTextCase{"1E5", 2, false, 0}, TScaledTextCase{"12 3", 2, false, 0}));
+
+// A double read as the decimal it stands for (its shortest text), never as
+// the binary tail of its exact value.
+TEST(DoubleToScaled, TakesTheDecimalTheDoubleStandsFor) {
+  std::int64_t value = 0;
+  ASSERT_TRUE(DoubleToScaledInt64(1234567890123.45678, 5, value));
+  EXPECT_EQ(value, 123456789012345680LL);
+  ASSERT_TRUE(DoubleToScaledInt64(0.1, 18, value));
+  EXPECT_EQ(value, 100000000000000000LL);
+  ASSERT_TRUE(DoubleToScaledInt64(-1.005, 2, value));
+  EXPECT_EQ(value, -101);
+  ASSERT_TRUE(DoubleToScaledInt64(2.5e-9, 8, value));
+  EXPECT_EQ(value, 0);
+  ASSERT_TRUE(DoubleToScaledInt64(5e-9, 8, value));
+  EXPECT_EQ(value, 1);
+  ASSERT_TRUE(DoubleToScaledInt64(-0.0, 5, value));
+  EXPECT_EQ(value, 0);
+  ASSERT_TRUE(DoubleToScaledInt64(9.2233720368547e13, 5, value));
+  EXPECT_EQ(value, 9223372036854700000LL);
+  // The double nearest the largest NUMERIC(18,5) lies past it.
+  EXPECT_FALSE(DoubleToScaledInt64(92233720368547.75807, 5, value));
+  EXPECT_FALSE(DoubleToScaledInt64(std::nan(""), 2, value));
+  EXPECT_FALSE(DoubleToScaledInt64(1e300, 0, value));
+}
 
 struct TBcdCase {
   std::int64_t Value;

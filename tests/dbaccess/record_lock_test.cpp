@@ -157,6 +157,38 @@ TEST_F(RecordLockTest, TheLockErrorHandlerMayRetryAbortOrChangeTheMessage) {
   EXPECT_THROW(data.LockRecord(true), EAbort);
 }
 
+// Under cached updates the lock finds the record by the values it was read
+// with, every digit and tenth of a millisecond of them, also where its field
+// shows them coarser.
+struct TLockKeyCase {
+  const char* Name;
+  const char* Type;
+  const char* Value;
+};
+
+void PrintTo(const TLockKeyCase& c, std::ostream* os) { *os << c.Name; }
+
+class LockKey : public RecordLockTest, public ::testing::WithParamInterface<TLockKeyCase> {};
+
+TEST_P(LockKey, FindsTheRecordByItsExactValues) {
+  const TLockKeyCase& c = GetParam();
+  ExecuteSQL(std::string("create table LOCKKEYS (K ") + c.Type + ", NAME varchar(10))");
+  ExecuteSQL(std::string("insert into LOCKKEYS values (") + c.Value + ", 'one')");
+  TpFIBDataSet& data = NewDataSet({"select K, NAME from LOCKKEYS"}, "fdsKeys", &WriteTransaction());
+  data.UpdateSQL().SetText("update LOCKKEYS set NAME = ?NAME where K = ?K");
+  data.SetCachedUpdates(true);
+  data.Open();
+  EXPECT_EQ(data.LockRecord(false), lsSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, LockKey,
+    ::testing::Values(TLockKeyCase{"WideNumeric", "numeric(18,6)", "9223372036854.775807"},
+                      TLockKeyCase{"BeyondCurrency", "numeric(18,2)", "92233720368547758.07"},
+                      TLockKeyCase{"TimeOfDay", "time", "'23:59:59.9999'"},
+                      TLockKeyCase{"TimeStamp", "timestamp", "'2024-02-29 13:45:30.1234'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(RecordLockTest, WithoutAModifyTextThereIsNothingToLockWith) {
   TpFIBDataSet& data = Locked();
   data.UpdateSQL().Clear();

@@ -228,6 +228,45 @@ TEST(FormatFloat, UsesTheGivenSeparators) {
   EXPECT_EQ(FormatFloat("#,##0", 1234567, none), "1234567");
 }
 
+// Scaled 64-bit integers take the same pictures with every one of their
+// digits: none of them passes through a double.
+struct TScaledPictureCase {
+  const char* Name;
+  const char* Picture;  // UTF-8
+  std::int64_t Value;
+  int Places;
+  const char* Expected;  // UTF-8; "~" stands for the no-break space
+};
+
+class FormatScaledPicture : public testing::TestWithParam<TScaledPictureCase> {};
+
+TEST_P(FormatScaledPicture, KeepsEveryDigit) {
+  std::string expected = RU(GetParam().Expected);
+  for (char& c : expected) {
+    if (c == '~') c = '\xA0';
+  }
+  const TScaledPictureCase& c = GetParam();
+  EXPECT_EQ(FormatScaled(RU(c.Picture), c.Value, c.Places, TFormatSettings::Russian()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatScaledPicture,
+    testing::Values(TScaledPictureCase{"Largest", "0.00000", INT64_MAX, 5, "92233720368547,75807"},
+                    TScaledPictureCase{"Smallest", "0.00000", INT64_MIN, 5, "-92233720368547,75808"},
+                    TScaledPictureCase{"Grouped", "#,##0.00", INT64_MAX, 2, "92~233~720~368~547~758,07"},
+                    TScaledPictureCase{"WholeNumbers", "#,##0", INT64_MIN, 0, "-9~223~372~036~854~775~808"},
+                    TScaledPictureCase{"AllDecimals", "0.000000000000000000", INT64_MAX, 18,
+                                       "9,223372036854775807"},
+                    TScaledPictureCase{"FewerDecimalsRoundHalfAway", "0.00", -123455, 5, "-1,23"},
+                    TScaledPictureCase{"RoundingCarries", "0.00", 999999, 5, "10,00"},
+                    TScaledPictureCase{"OptionalDecimals", "0.####", 1500000, 6, "1,5"},
+                    TScaledPictureCase{"NegativeSection", "0.0;(0.0)", -15, 1, "(1,5)"},
+                    TScaledPictureCase{"ZeroSection", "0.0;-0.0;ноль", 4, 2, "ноль"},
+                    TScaledPictureCase{"Scientific", "0.00E+00", 123456, 2, "1,23E+03"},
+                    TScaledPictureCase{"EmptyPictureShowsEveryDigit", "", -1234567890123456789, 8,
+                                       "-12345678901,23456789"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // --- Currency --------------------------------------------------------------
 
 TEST(CurrencyText, CurrToStrIsExactAndShortest) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -409,39 +410,76 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
 
 std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
 
-std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings) {
-  if (!std::isfinite(value)) return SpecialText(value);
-  if (format.empty()) return FloatToStr(value, settings);
+namespace {
+
+// A picture applied to a value's decimal digits (at most maxDigits of them
+// significant); nullopt when the value has more integer digits than that.
+std::optional<std::string> FormatDigits(std::string_view format, const TDecimal& value, int maxDigits,
+                                        const TFormatSettings& settings) {
   const std::vector<std::string_view> sections = SplitSections(format);
   auto hasSection = [&](std::size_t i) { return i < sections.size() && !sections[i].empty(); };
+  const bool negative = value.Negative && !value.IsZero();
 
   std::size_t index = 0;
-  if (value < 0 && hasSection(1)) {
+  if (negative && hasSection(1)) {
     index = 1;
-  } else if (value == 0 && hasSection(2)) {
+  } else if (value.IsZero() && hasSection(2)) {
     index = 2;
   }
   for (;;) {
     const std::string_view section = sections[index];
     const TPicture picture = ReadPicture(section);
-    TDecimal d = DecimalOf(value);
+    TDecimal d = value;
     d.Negative = false;
     int shownExponent = 0;
     if (picture.Scientific) {
-      const int wanted = std::clamp(picture.IntPlaceholders + picture.FracPlaceholders, 1, kMaxFloatDigits);
+      const int wanted = std::clamp(picture.IntPlaceholders + picture.FracPlaceholders, 1, maxDigits);
       Round(d, wanted, std::numeric_limits<int>::max() / 2);
       if (!d.IsZero()) shownExponent = d.Exponent - picture.IntPlaceholders;
     } else {
-      Round(d, kMaxFloatDigits, picture.FracPlaceholders);
-      if (d.Exponent > kMaxFloatDigits) return FloatToStrF(value, ffGeneral, 15, 0, settings);
+      Round(d, maxDigits, picture.FracPlaceholders);
+      if (d.Exponent > maxDigits) return std::nullopt;
     }
     if (d.IsZero() && index != 2 && hasSection(2)) {
       index = 2;  // rounds to zero: the zero section speaks for it
       continue;
     }
-    const bool minus = index == 0 && value < 0 && !d.IsZero();
+    const bool minus = index == 0 && negative && !d.IsZero();
     return RenderSection(section, picture, d, shownExponent, minus, settings);
   }
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  if (format.empty()) return FloatToStr(value, settings);
+  TDecimal d = DecimalOf(value);
+  // A negative zero is zero here.
+  if (d.IsZero()) d.Negative = false;
+  if (std::optional<std::string> text = FormatDigits(format, d, kMaxFloatDigits, settings)) return *text;
+  return FloatToStrF(value, ffGeneral, 15, 0, settings);
+}
+
+std::string FormatScaled(std::string_view format, std::int64_t value, int places,
+                         const TFormatSettings& settings) {
+  places = std::clamp(places, 0, 18);
+  TDecimal d;
+  d.Negative = value < 0;
+  const std::uint64_t magnitude = d.Negative ? 0 - static_cast<std::uint64_t>(value) : std::uint64_t(value);
+  if (magnitude != 0) {
+    const auto res = std::to_chars(d.Digits, d.Digits + sizeof d.Digits, magnitude);
+    d.Count = static_cast<int>(res.ptr - d.Digits);
+    d.Exponent = d.Count - places;
+    StripTrailingZeros(d);
+  }
+  if (format.empty()) return DecimalToText(d, ffGeneral, kMaxCurrencyDigits, 0, kMaxCurrencyDigits, settings);
+  // Every digit of a 64-bit integer fits the picture's integer part.
+  return *FormatDigits(format, d, kMaxCurrencyDigits, settings);
+}
+
+std::string FormatScaled(std::string_view format, std::int64_t value, int places) {
+  return FormatScaled(format, value, places, FormatSettings());
 }
 
 std::string FormatFloat(std::string_view format, double value) {

@@ -5,11 +5,12 @@
 // the value's first 18 significant digits; FloatToStr shows at most 15.
 // Not-a-number and the infinities are written "NAN", "INF", "-INF".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "framework/core/text/format_settings.h"
 #include "framework/core/base/types.h"
+#include "framework/core/text/format_settings.h"
 
 enum TFloatFormat {
   ffGeneral,   // shortest of fixed and scientific, `precision` significant digits
@@ -41,6 +42,12 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 // back to the first; an empty picture gives FloatToStr.
 std::string FormatFloat(std::string_view format, double value);
 std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings);
+// The same picture over value / 10^places (places 0..18), exactly: every
+// digit of the 64-bit integer counts, none passes through a double. An
+// empty picture gives the shortest exact text ("12,5").
+std::string FormatScaled(std::string_view format, std::int64_t value, int places);
+std::string FormatScaled(std::string_view format, std::int64_t value, int places,
+                         const TFormatSettings& settings);
 
 // Optional blanks, a sign, digits with at most one decimal separator of the
 // settings, an optional exponent ("E+12"), optional blanks. Failures and

@@ -1,0 +1,615 @@
+// Every column type the dataset maps, written back through every road a
+// program has (left untouched, its variant, its text, its edit text, its
+// currency edit text, its typed accessor), in every way a dataset posts
+// (directly, under cached updates with an apply, with auto-commit into its
+// own or a separate transaction, with auto-commit under cached updates, the
+// application dataset with generated texts, and NUMERIC(18,x) as BCD), each
+// record posted twice. After every post the server holds exactly what was
+// read (or, for a text that cannot carry it, what the text says), seen
+// through the text query apart from the layer, and the dataset shows the
+// same; reopened, the dataset reads back what it read first.
+//
+// One table per family of types; each table holds one row per value for
+// every (mode, road) pair, so one database serves a family.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dbaccess/connection/transaction.h"
+#include "dbaccess/dataset/fib_dataset.h"
+#include "dbaccess/dataset/fib_fields.h"
+#include "dbaccess/dataset/pfib_dataset.h"
+#include "dbaccess/statement/query.h"
+#include "dbaccess/util/number_text.h"
+#include "framework/core/base/variant_array.h"
+#include "framework/core/text/datetime.h"
+#include "framework/core/text/sysutils.h"
+#include "framework/core/text/text.h"
+#include "tests/dbaccess/connection_fixture.h"
+#include "tests/support/text_query.h"
+
+namespace {
+
+enum class TKind {
+  Exact,     // integers, NUMERIC, DECIMAL, DATE: every road keeps the value
+  Floating,  // FLOAT, DOUBLE PRECISION: no currency text
+  Timed,     // TIME, TIMESTAMP: their texts show whole seconds
+  Text,      // CHAR, VARCHAR
+  Blob,      // no edit texts
+  Array,     // only its variant
+};
+
+enum TRoad { Untouched, AsVariant, AsText, EditText, CurrencyText, Typed, RoadCount };
+const char* const RoadNames[] = {"untouched", "variant", "text", "edit text", "currency edit text", "typed"};
+
+enum TMode {
+  Direct,
+  Cached,
+  CachedCommitted,
+  AutoCommit,
+  AutoCommitApart,
+  AutoCommitCached,
+  Generated,
+  AsBcd,
+  ModeCount
+};
+const char* const ModeNames[] = {"direct",
+                                 "cached updates applied",
+                                 "cached updates applied and committed",
+                                 "auto-commit",
+                                 "auto-commit in its own update transaction",
+                                 "auto-commit under cached updates",
+                                 "generated texts",
+                                 "NUMERIC as BCD"};
+
+struct TColumn {
+  std::string Name;
+  std::string Type;
+  TKind Kind = TKind::Exact;
+  // One SQL expression per value ("null" for null); arrays take theirs
+  // from Arrays.
+  std::vector<std::string> Values;
+  std::vector<Variant> Arrays;
+  // What the server is asked for the column (blobs: length and hash;
+  // arrays: each element).
+  std::vector<std::string> Selected;
+};
+
+struct TFamily {
+  const char* Name;
+  std::vector<TColumn> Columns;
+  int ValueCount = 0;
+  // The modes that apply (NUMERIC as BCD only changes numbers).
+  std::vector<TMode> Modes;
+};
+
+void PrintTo(const TFamily& family, std::ostream* os) { *os << family.Name; }
+
+std::vector<TMode> AllModes(bool bcd) {
+  std::vector<TMode> modes{Direct,          Cached,           CachedCommitted, AutoCommit,
+                           AutoCommitApart, AutoCommitCached, Generated};
+  if (bcd) modes.push_back(AsBcd);
+  return modes;
+}
+
+TColumn Scalar(std::string name, std::string type, TKind kind, std::vector<std::string> values) {
+  TColumn column{name, std::move(type), kind, std::move(values), {}, {name}};
+  column.Values.push_back("null");
+  return column;
+}
+
+// ---- Numbers: every storage width, every scale, at both ends and one unit
+// either side of zero.
+
+std::string ScaledLiteral(std::int64_t raw, int places) {
+  // The smallest 64-bit value has no literal of its own.
+  if (raw == std::numeric_limits<std::int64_t>::min())
+    return "(" + ScaledInt64ToText(places, '.', raw + 1) + " - " + ScaledInt64ToText(places, '.', 1) + ")";
+  return ScaledInt64ToText(places, '.', raw);
+}
+
+TColumn Number(const std::string& name, const std::string& type, int bits, int places) {
+  const std::int64_t max = bits == 16   ? 32767
+                           : bits == 32 ? 2147483647
+                                        : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t min = -max - 1;
+  // And two with more digits than a double keeps (2^53 + 1 among them).
+  const std::int64_t many = bits == 16 ? 12345 : bits == 32 ? 123456789 : 123456789012345678;
+  const std::int64_t odd = bits == 16 ? -2345 : bits == 32 ? -98765433 : -9007199254740993;
+  std::vector<std::string> values;
+  for (std::int64_t raw : {min, min + 1, std::int64_t{-1}, std::int64_t{1}, many, odd, max - 1, max})
+    values.push_back(ScaledLiteral(raw, places));
+  return Scalar(name, type, TKind::Exact, values);
+}
+
+TFamily Numbers() {
+  TFamily family{"NUMS", {}, 9, AllModes(true)};
+  family.Columns.push_back(Number("SI", "smallint", 16, 0));
+  family.Columns.push_back(Number("II", "integer", 32, 0));
+  family.Columns.push_back(Number("BI", "bigint", 64, 0));
+  // NUMERIC up to 4 digits is held in 16 bits, DECIMAL up to 9 and NUMERIC
+  // from 5 to 9 in 32, both from 10 to 18 in 64.
+  struct TWidth {
+    const char* Kind;
+    int Precision;
+    int Bits;
+  };
+  for (const TWidth& width : {TWidth{"numeric", 4, 16}, TWidth{"decimal", 4, 32}, TWidth{"numeric", 9, 32},
+                              TWidth{"decimal", 9, 32}, TWidth{"numeric", 18, 64}, TWidth{"decimal", 18, 64}})
+    for (int scale = 0; scale <= width.Precision; ++scale)
+      family.Columns.push_back(Number(
+          std::string(1, AsciiUpper(width.Kind)[0]) + std::to_string(width.Precision) + "_" +
+              std::to_string(scale),
+          std::string(width.Kind) + "(" + std::to_string(width.Precision) + "," + std::to_string(scale) + ")",
+          width.Bits, scale));
+  return family;
+}
+
+TFamily Floats() {
+  TFamily family{"FLOATS", {}, 7, AllModes(false)};
+  family.Columns.push_back(Scalar("F", "float", TKind::Floating,
+                                  {"3.4028234e38", "-3.4028234e38", "0.1", "0.33333334",
+                                   "1.1754943508222875e-38", "1.401298464324817e-45"}));
+  family.Columns.push_back(Scalar("D", "double precision", TKind::Floating,
+                                  {"1.7976931348623157e308", "-1.7976931348623157e308", "0.1",
+                                   "0.3333333333333333", "(1e-300 * 1e-23)", "-123456789.12345679"}));
+  return family;
+}
+
+TFamily Dates() {
+  TFamily family{"DATES", {}, 7, AllModes(false)};
+  family.Columns.push_back(Scalar(
+      "DT", "date", TKind::Exact,
+      {"'0001-01-01'", "'0001-01-02'", "'1858-11-16'", "'1858-11-17'", "'9999-12-30'", "'9999-12-31'"}));
+  family.Columns.push_back(Scalar("TM", "time", TKind::Timed,
+                                  {"'00:00:00.0000'", "'00:00:00.0001'", "'12:34:56.7891'", "'13:00:00.0000'",
+                                   "'23:59:59.9998'", "'23:59:59.9999'"}));
+  family.Columns.push_back(
+      Scalar("TS", "timestamp", TKind::Timed,
+             {"'0001-01-01 00:00:00.0000'", "'0001-01-01 00:00:00.0001'", "'1858-11-16 23:59:59.9999'",
+              "'1899-12-29 12:00:00.5005'", "'9999-12-31 23:59:59.9998'", "'9999-12-31 23:59:59.9999'"}));
+  return family;
+}
+
+// Texts cut to the column's length: one character, Cyrillic, every letter,
+// a quote, the whole length.
+TFamily Texts() {
+  TFamily family{"TEXTS", {}, 6, AllModes(false)};
+  const std::vector<std::string> bases = {
+      "a", RU("Ёжик и ёлка"), RU("ЯЮЭЬЫЪЩШЧЦХФУТСРПОНМЛКЙИЗЖЁЕДГВБАабвгдеёжзийклмнопрстуфхцчшщъыьэюя"),
+      RU("O'Нил №5 §"), std::string(40, 'W')};
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+    for (int length : {4, 40}) {
+      for (const char* type : {"char", "varchar"}) {
+        const std::string name = std::string(1, AsciiUpper(type)[0]) + charset[0] + std::to_string(length);
+        std::vector<std::string> values;
+        for (const std::string& base : bases)
+          values.push_back("'" + ReplaceAll(base.substr(0, static_cast<std::size_t>(length)), "'", "''") +
+                           "'");
+        family.Columns.push_back(
+            Scalar(name, std::string(type) + "(" + std::to_string(length) + ") character set " + charset,
+                   TKind::Text, values));
+      }
+    }
+  }
+  return family;
+}
+
+TColumn Blob(const std::string& name, const std::string& type, std::vector<std::string> values) {
+  TColumn column = Scalar(name, type, TKind::Blob, std::move(values));
+  column.Selected = {"octet_length(" + name + ")", "hash(" + name + ")"};
+  return column;
+}
+
+TFamily Blobs() {
+  TFamily family{"BLOBS", {}, 5, AllModes(false)};
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) {
+    static const char* hex = "0123456789ABCDEF";
+    bytes += hex[i / 16];
+    bytes += hex[i % 16];
+  }
+  // Past the 64 kB of one segment.
+  const std::string bigText =
+      "rpad(cast('" + RU("Начало") + "' as blob sub_type 1), 70000, '" + RU("абвгд ") + "')";
+  family.Columns.push_back(Blob("BT", "blob sub_type 1",
+                                {"'x'", "'" + RU("Текст с ёлкой") + "'", bigText, "'" + RU("Ещё") + "'"}));
+  family.Columns.push_back(Blob("BU", "blob sub_type 1 character set UTF8",
+                                {"'x'", "'" + RU("Текст с ёлкой") + "'", bigText, "'" + RU("Ещё") + "'"}));
+  family.Columns.push_back(
+      Blob("BB", "blob sub_type 0",
+           {"x'00'", "x'" + bytes + "'", "rpad(cast(x'" + bytes + "' as blob sub_type 0), 70000, x'00FF')",
+            "x'FF00'"}));
+  return family;
+}
+
+Variant List(int low, std::vector<Variant> values) {
+  Variant array = VarArrayCreate(low, low + static_cast<int>(values.size()) - 1);
+  for (std::size_t i = 0; i < values.size(); ++i) VarArrayPut(array, values[i], {low + static_cast<int>(i)});
+  return array;
+}
+
+TColumn ArrayColumn(const std::string& name, const std::string& type, int low, std::vector<Variant> values) {
+  TColumn column{name, type, TKind::Array, {}, std::move(values), {}};
+  column.Arrays.push_back(Variant::Null());
+  const int count = VarArrayHighBound(column.Arrays[0], 1) - VarArrayLowBound(column.Arrays[0], 1) + 1;
+  for (int i = 0; i < count; ++i) column.Selected.push_back(name + "[" + std::to_string(low + i) + "]");
+  return column;
+}
+
+Variant DateOf(int y, int m, int d) { return Variant::FromDate(EncodeDate(y, m, d)); }
+
+Variant Stamp(int y, int m, int d, int h, int n, int s, int ms) {
+  const TDateTime date = EncodeDate(y, m, d), time = EncodeTime(h, n, s, ms);
+  return Variant::FromDate(date < 0 ? date - time : date + time);
+}
+
+TFamily Arrays() {
+  TFamily family{"ARRAYS", {}, 4, AllModes(false)};
+  family.Columns.push_back(ArrayColumn(
+      "AI", "integer[1:3]", 1,
+      {List(1, {INT32_MIN, -1, INT32_MAX}), List(1, {0, 1, 2}), List(1, {INT32_MAX, INT32_MIN + 1, 7})}));
+  family.Columns.push_back(ArrayColumn(
+      "ASM", "smallint[0:1]", 0,
+      {List(0, {std::int16_t{-32768}, std::int16_t{32767}}), List(0, {std::int16_t{1}, std::int16_t{-1}}),
+       List(0, {std::int16_t{0}, std::int16_t{5}})}));
+  family.Columns.push_back(
+      ArrayColumn("AN", "numeric(9,2)[1:2]", 1,
+                  {List(1, {21474836.47, -21474836.48}), List(1, {0.01, -0.01}), List(1, {1.25, 0.5})}));
+  family.Columns.push_back(
+      ArrayColumn("AB", "bigint[1:2]", 1,
+                  {List(1, {INT64_MAX, INT64_MIN}), List(1, {std::int64_t{1}, std::int64_t{-1}}),
+                   List(1, {std::int64_t{9007199254740993}, std::int64_t{0}})}));
+  family.Columns.push_back(ArrayColumn(
+      "AD", "double precision[1:2]", 1,
+      {List(1, {1.7976931348623157e308, -0.1}), List(1, {1.0 / 3, 5e-300}), List(1, {-2.5, 0.0})}));
+  family.Columns.push_back(
+      ArrayColumn("AV", "varchar(6)[1:2]", 1,
+                  {List(1, {RU("Ёжик"), "a"}), List(1, {"abcdef", RU("яяяяяя")}), List(1, {"x", "O'N"})}));
+  family.Columns.push_back(ArrayColumn(
+      "AC", "char(4)[1:2]", 1, {List(1, {RU("Ёлка"), "b"}), List(1, {"wxyz", "z"}), List(1, {"1", "22"})}));
+  family.Columns.push_back(ArrayColumn("ADT", "date[1:2]", 1,
+                                       {List(1, {DateOf(1, 1, 1), DateOf(9999, 12, 31)}),
+                                        List(1, {DateOf(1858, 11, 17), DateOf(1899, 12, 30)}),
+                                        List(1, {DateOf(2024, 2, 29), DateOf(1858, 11, 16)})}));
+  family.Columns.push_back(ArrayColumn(
+      "ATM", "time[1:2]", 1,
+      {List(1, {Variant::FromDate(EncodeTime(0, 0, 0, 0)), Variant::FromDate(EncodeTime(23, 59, 59, 999))}),
+       List(1, {Variant::FromDate(EncodeTime(12, 0, 0, 1)), Variant::FromDate(EncodeTime(0, 0, 0, 1))}),
+       List(1,
+            {Variant::FromDate(EncodeTime(13, 45, 30, 500)), Variant::FromDate(EncodeTime(1, 2, 3, 4))})}));
+  family.Columns.push_back(
+      ArrayColumn("ATS", "timestamp[1:2]", 1,
+                  {List(1, {Stamp(1, 1, 1, 0, 0, 0, 0), Stamp(9999, 12, 31, 23, 59, 59, 999)}),
+                   List(1, {Stamp(1858, 11, 16, 23, 59, 59, 999), Stamp(1899, 12, 29, 12, 0, 0, 1)}),
+                   List(1, {Stamp(2024, 2, 29, 13, 45, 30, 500), Stamp(1900, 1, 1, 0, 0, 0, 0)})}));
+  return family;
+}
+
+// ---- What a road writes ----------------------------------------------------------------
+
+bool Applies(TRoad road, const TColumn& column, const TField* field) {
+  switch (road) {
+    case AsText:
+      return column.Kind != TKind::Array;
+    case EditText:
+      return column.Kind != TKind::Array && column.Kind != TKind::Blob;
+    case CurrencyText:
+      // A money text belongs to numbers with decimals of their own.
+      return column.Kind == TKind::Exact && (dynamic_cast<const TFloatField*>(field) != nullptr ||
+                                             dynamic_cast<const TBCDField*>(field) != nullptr);
+    default:
+      return true;
+  }
+}
+
+std::string StreamContent(TDataSet& data, TField* field) {
+  const std::unique_ptr<TStream> stream = data.CreateBlobStream(field, bmRead);
+  return stream->ReadRest();
+}
+
+// Reads the field's value by the road and writes it back.
+void WriteBack(TDataSet& data, TField* field, TRoad road) {
+  switch (road) {
+    case Untouched:
+      break;
+    case AsVariant:
+      field->SetAsVariant(field->AsVariant());
+      break;
+    case AsText:
+      field->SetAsString(field->AsString());
+      break;
+    case EditText:
+      field->SetText(field->Text());
+      break;
+    case CurrencyText:
+      if (auto* number = dynamic_cast<TFloatField*>(field)) number->SetCurrency(true);
+      if (auto* number = dynamic_cast<TBCDField*>(field)) number->SetCurrency(true);
+      field->SetText(field->Text());
+      if (auto* number = dynamic_cast<TFloatField*>(field)) number->SetCurrency(false);
+      if (auto* number = dynamic_cast<TBCDField*>(field)) number->SetCurrency(false);
+      break;
+    case Typed:
+      if (auto* bcd = dynamic_cast<TBCDField*>(field)) {
+        if (!field->IsNull()) bcd->SetAsBCD(bcd->AsBCD());
+      } else if (dynamic_cast<TFloatField*>(field) != nullptr) {
+        if (!field->IsNull()) field->SetAsFloat(field->AsFloat());
+      } else if (dynamic_cast<TIntegerField*>(field) != nullptr) {
+        if (!field->IsNull()) field->SetAsInteger(field->AsInteger());
+      } else if (dynamic_cast<TDateTimeField*>(field) != nullptr) {
+        if (!field->IsNull()) field->SetAsDateTime(field->AsDateTime());
+      } else if (dynamic_cast<TBlobField*>(field) != nullptr) {
+        const std::string content = StreamContent(data, field);
+        const std::unique_ptr<TStream> stream = data.CreateBlobStream(field, bmWrite);
+        stream->WriteBuffer(content.data(), static_cast<std::int64_t>(content.size()));
+      } else if (dynamic_cast<TStringField*>(field) != nullptr) {
+        field->SetAsString(field->AsString());
+      } else {
+        field->SetAsVariant(field->AsVariant());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// A field's value as the dataset shows it: its text and, where the text
+// does not show all, the value itself.
+std::string Shown(TDataSet& data, TField* field, bool precise) {
+  if (field->IsNull()) return "<null>";
+  if (dynamic_cast<TBlobField*>(field) != nullptr) return StreamContent(data, field);
+  if (dynamic_cast<TFIBArrayField*>(field) != nullptr) {
+    std::string text;
+    ForEachVarArrayElement(field->AsVariant(), [&](const Variant& element, std::span<const int>, bool&) {
+      text += VarTypeAsText(element.VarType()) + ":" + VarToStr(element) + "|";
+    });
+    return text;
+  }
+  std::string text = field->AsString();
+  if (precise && dynamic_cast<TDateTimeField*>(field) != nullptr)
+    text += Format(" @%.17g", static_cast<double>(field->AsDateTime()));
+  if (precise && dynamic_cast<TFloatField*>(field) != nullptr) text += Format(" @%.17g", field->AsFloat());
+  return text;
+}
+
+// What the server holds after a road: the value read, or for a text that
+// shows whole seconds only, the value at its second (a value the field
+// sees unchanged stays as it was, to the tenth of a millisecond).
+std::string Expected(const std::string& original, const TColumn& column, TRoad road) {
+  if (column.Kind != TKind::Timed || (road != AsText && road != EditText) || original == "<null>")
+    return original;
+  const std::size_t point = original.rfind('.');
+  if (original.compare(point + 1, 3, "000") == 0) return original;
+  return original.substr(0, point) + ".0000";
+}
+
+bool Lossless(const TColumn& column, TRoad road) {
+  return column.Kind != TKind::Timed || (road != AsText && road != EditText);
+}
+
+// ---- The test --------------------------------------------------------------------------
+
+class RoundTrip : public ConnectionTest, public ::testing::WithParamInterface<TFamily> {
+ protected:
+  void SetUp() override {
+    ConnectionTest::SetUp();
+    const TFamily& family = GetParam();
+    std::string create =
+        std::string("create table ") + family.Name + " (ID integer not null primary key, N integer";
+    for (const TColumn& column : family.Columns) create += ", " + column.Name + " " + column.Type;
+    ExecuteSQL(create + ")");
+    MakeConnection();
+    FWrite = &NewTransaction("WriteTR", FDB);
+    FWrite->TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+    InsertValues();
+    // Every (mode, road) pair gets the values as rows of its own.
+    for (TMode mode : family.Modes)
+      for (int road = 0; road < RoadCount; ++road)
+        ExecuteSQL(std::string("insert into ") + family.Name + " select ID + " +
+                   std::to_string(RowBase(mode, road)) + ", N" + ColumnList() + " from " + family.Name +
+                   " where ID < 100");
+    ExecuteSQL(std::string("delete from ") + family.Name + " where ID < 100");
+    for (const auto& row : QueryRows(SelectText("ID < 100000"))) FOriginal[row[0]] = row;
+  }
+
+  static int RowBase(TMode mode, int road) { return 1000 * (mode + 1) + 100 * road; }
+
+  std::string ColumnList() const {
+    std::string list;
+    for (const TColumn& column : GetParam().Columns) list += ", " + column.Name;
+    return list;
+  }
+
+  // ID, N and what each column is asked for, of the rows the condition picks.
+  std::string SelectText(const std::string& condition) const {
+    std::string select = "select ID, N";
+    for (const TColumn& column : GetParam().Columns)
+      for (const std::string& part : column.Selected) select += ", " + part;
+    return select + " from " + GetParam().Name + " where " + condition + " order by ID";
+  }
+
+  void InsertValues() {
+    const TFamily& family = GetParam();
+    for (int value = 0; value < family.ValueCount; ++value) {
+      std::string insert = std::string("insert into ") + family.Name + " (ID, N" + ColumnList() +
+                           ") values (" + std::to_string(value) + ", 0";
+      for (const TColumn& column : family.Columns)
+        insert += ", " + (column.Kind == TKind::Array ? ":" + column.Name : column.Values[value]);
+      TFIBQuery& query = NewStatement(FDB, FTR, insert + ")");
+      query.Prepare();
+      for (const TColumn& column : family.Columns) {
+        if (column.Kind != TKind::Array) continue;
+        if (column.Arrays[value].IsNull())
+          query.ParamByName(column.Name).SetIsNull(true);
+        else
+          query.ParamByName(column.Name).SetArrayValues(column.Arrays[value]);
+      }
+      query.ExecQuery();
+    }
+    FTR->Commit();
+  }
+
+  // The dataset of a mode over its rows, open.
+  TFIBDataSet& DataSetFor(TMode mode, TFIBTransaction*& update) {
+    const TFamily& family = GetParam();
+    const bool application = mode == AutoCommitCached || mode == Generated;
+    TFIBDataSet* data =
+        application ? new TpFIBDataSet(&Form()) : new TFIBDataSet(&Form());  // owned by the form
+    data->SetName(std::string("fds") + std::to_string(mode));
+    data->SetDatabase(FDB);
+    data->SelectSQL().SetText("select ID, N" + ColumnList() + " from " + family.Name +
+                              " where ID >= " + std::to_string(RowBase(mode, 0)) + " and ID < " +
+                              std::to_string(RowBase(mode, RoadCount)) + " order by ID");
+    update = FWrite;
+    if (mode == AutoCommitApart) {
+      TFIBTransaction& read = NewTransaction("ReadTR" + std::to_string(mode), FDB);
+      read.TRParams().SetText("read\nread_committed\nrec_version\nnowait");
+      data->SetTransaction(&read);
+      update = &NewTransaction("UpdateTR" + std::to_string(mode), FDB);
+      update->TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+      update->SetTimeoutAction(TACommit);
+      data->SetUpdateTransaction(update);
+    } else {
+      data->SetTransaction(FWrite);
+    }
+    if (mode == Generated) {
+      auto& options = static_cast<TpFIBDataSet*>(data)->AutoUpdateOptions();
+      options.SetUpdateTableName(family.Name);
+      options.SetKeyFields("ID");
+      options.SetAutoReWriteSqls(true);
+      options.SetCanChangeSQLs(true);
+    } else {
+      std::string update = std::string("update ") + family.Name + " set N = :N";
+      for (const TColumn& column : family.Columns) update += ", " + column.Name + " = :" + column.Name;
+      data->UpdateSQL().SetText(update + " where ID = :OLD_ID");
+    }
+    if (mode == AsBcd) data->SetPrepareOptions(data->PrepareOptions() + psSQLINT64ToBCD);
+    data->SetCachedUpdates(mode == Cached || mode == CachedCommitted || mode == AutoCommitCached);
+    data->SetAutoCommit(mode == AutoCommit || mode == AutoCommitApart || mode == AutoCommitCached);
+    data->Open();
+    return *data;
+  }
+
+  // The rows as the server has them: in the transaction when it runs,
+  // else as a separate attachment sees them.
+  std::vector<std::string> ServerRow(TFIBTransaction* transaction, const std::string& id) {
+    const std::string select = SelectText("ID = " + id);
+    if (transaction != nullptr && transaction->Active())
+      return TTextQuery(FDB->HandleAddress(), transaction->HandleAddress()).Rows(select).at(0);
+    return QueryRows(select).at(0);
+  }
+
+  // Checks a row against its original after a post of a road.
+  void ExpectServerRow(const std::vector<std::string>& row, TRoad road, int post, const std::string& where) {
+    const std::vector<std::string>& original = FOriginal.at(row[0]);
+    EXPECT_EQ(row[1], std::to_string(post)) << where;
+    std::size_t at = 2;
+    for (const TColumn& column : GetParam().Columns) {
+      for (std::size_t part = 0; part < column.Selected.size(); ++part, ++at)
+        EXPECT_EQ(row[at], Expected(original[at], column, road)) << where << ", " << column.Selected[part];
+    }
+  }
+
+  void RunMode(TMode mode) {
+    const TFamily& family = GetParam();
+    TFIBTransaction* update = nullptr;
+    TFIBDataSet& data = DataSetFor(mode, update);
+    std::vector<std::vector<std::string>> first;  // as the dataset showed each record at first
+    for (data.First(); !data.Eof(); data.Next()) {
+      const std::string id = data.FieldByName("ID")->AsString();
+      const int road = (data.FieldByName("ID")->AsInteger() % 1000) / 100;
+      std::vector<std::string> shown, texts;
+      for (const TColumn& column : family.Columns) {
+        shown.push_back(Shown(data, data.FieldByName(column.Name), true));
+        texts.push_back(Shown(data, data.FieldByName(column.Name), false));
+      }
+      first.push_back(shown);
+      for (int post = 1; post <= 2; ++post) {
+        const std::string where = std::string(family.Name) + " " + id + ", " + ModeNames[mode] + ", " +
+                                  RoadNames[road] + ", post " + std::to_string(post);
+        try {
+          data.Edit();
+          data.FieldByName("N")->SetAsInteger(post);
+          for (const TColumn& column : family.Columns) {
+            TField* field = data.FieldByName(column.Name);
+            if (Applies(static_cast<TRoad>(road), column, field))
+              WriteBack(data, field, static_cast<TRoad>(road));
+          }
+          data.Post();
+          if (mode == Cached || mode == CachedCommitted) {
+            data.ApplyUpdates();
+            data.CommitUpdates();
+          }
+          if (mode == CachedCommitted) {
+            // The records outlive the transaction that wrote them.
+            FWrite->Commit();
+            FWrite->StartTransaction();
+          }
+        } catch (const Exception& e) {
+          ADD_FAILURE() << where << ": " << e.Message();
+          if (data.State() == dsEdit) data.Cancel();
+          continue;
+        }
+        ExpectServerRow(ServerRow(update, id), static_cast<TRoad>(road), post, where);
+        // A text that shows whole seconds still shows what it showed.
+        for (std::size_t i = 0; i < family.Columns.size(); ++i) {
+          const TColumn& column = family.Columns[i];
+          const bool lossless = Lossless(column, static_cast<TRoad>(road));
+          EXPECT_EQ(Shown(data, data.FieldByName(column.Name), lossless), lossless ? shown[i] : texts[i])
+              << where << ", " << column.Name << " in the dataset";
+        }
+      }
+    }
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(RoadCount * family.ValueCount)) << ModeNames[mode];
+    if (update != nullptr && update->Active()) update->Commit();
+    if (FWrite->Active()) FWrite->Commit();
+    // Read again, the records are what they were.
+    data.Close();
+    data.Open();
+    std::size_t record = 0;
+    for (data.First(); !data.Eof(); data.Next(), ++record) {
+      const int road = (data.FieldByName("ID")->AsInteger() % 1000) / 100;
+      for (std::size_t i = 0; i < family.Columns.size(); ++i) {
+        const TColumn& column = family.Columns[i];
+        if (!Lossless(column, static_cast<TRoad>(road))) continue;
+        EXPECT_EQ(Shown(data, data.FieldByName(column.Name), true), first.at(record)[i])
+            << family.Name << " " << data.FieldByName("ID")->AsString() << ", " << ModeNames[mode] << ", "
+            << RoadNames[road] << ", " << column.Name << " read again";
+      }
+    }
+    data.Close();
+    if (FWrite->Active()) FWrite->Commit();
+    // Apart from the layer, once everything is committed.
+    for (const auto& row : QueryRows(SelectText("ID >= " + std::to_string(RowBase(mode, 0)) + " and ID < " +
+                                                std::to_string(RowBase(mode, RoadCount)))))
+      ExpectServerRow(row, static_cast<TRoad>((std::stoi(row[0]) % 1000) / 100), 2,
+                      std::string(family.Name) + " " + row[0] + ", " + ModeNames[mode] + ", committed");
+  }
+
+  TFIBTransaction* FWrite = nullptr;
+  std::map<std::string, std::vector<std::string>> FOriginal;
+};
+
+TEST_P(RoundTrip, EveryRoadAndModeKeepsWhatWasRead) {
+  for (TMode mode : GetParam().Modes) {
+    try {
+      RunMode(mode);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << GetParam().Name << ", " << ModeNames[mode] << ": " << e.Message();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip,
+                         ::testing::Values(Numbers(), Floats(), Dates(), Texts(), Blobs(), Arrays()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
