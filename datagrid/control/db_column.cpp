@@ -106,12 +106,39 @@ void TdxDBTreeListColumn::SetSummaryType(TdxSummaryType value) {
   FSummaryType = value;
   if (value == cstNone) FSortBySummary = false;
   Changed(false);
+  SummarySettingChanged();
 }
 
 void TdxDBTreeListColumn::SetSummaryFooterType(TdxSummaryType value) {
   if (value == FSummaryFooterType) return;
   FSummaryFooterType = value;
   Changed(false);
+  SummarySettingChanged();
+}
+
+void TdxDBTreeListColumn::SetSummaryField(const std::string& value) {
+  if (value == FSummaryField) return;
+  FSummaryField = value;
+  SummarySettingChanged();
+}
+
+void TdxDBTreeListColumn::SetSummaryGroupName(const std::string& value) {
+  if (value == FSummaryGroupName) return;
+  FSummaryGroupName = value;
+  SummarySettingChanged();
+}
+
+void TdxDBTreeListColumn::SetSummaryFooterField(const std::string& value) {
+  if (value == FSummaryFooterField) return;
+  FSummaryFooterField = value;
+  SummarySettingChanged();
+}
+
+// The totals shown were made under the old setting: the grid makes them
+// again (a form being read has none yet).
+void TdxDBTreeListColumn::SummarySettingChanged() {
+  if (TCustomdxDBTreeListControl* grid = DBTreeList(); grid != nullptr && !GridLoading())
+    grid->SummarySettingsChanged();
 }
 
 void TdxDBTreeListColumn::LoadCellFromRecord(TdxDBTreeListControlNode& node, int index) {

@@ -77,13 +77,13 @@ class TdxDBTreeListColumn : public TdxTreeListColumn {
   TdxSummaryType SummaryFooterType() const { return FSummaryFooterType; }
   void SetSummaryFooterType(TdxSummaryType value);
   const std::string& SummaryField() const { return FSummaryField; }
-  void SetSummaryField(const std::string& value) { FSummaryField = value; }
+  void SetSummaryField(const std::string& value);
   const std::string& SummaryFormat() const { return FSummaryFormat; }
   void SetSummaryFormat(const std::string& value) { FSummaryFormat = value; }
   const std::string& SummaryGroupName() const { return FSummaryGroupName; }
-  void SetSummaryGroupName(const std::string& value) { FSummaryGroupName = value; }
+  void SetSummaryGroupName(const std::string& value);
   const std::string& SummaryFooterField() const { return FSummaryFooterField; }
-  void SetSummaryFooterField(const std::string& value) { FSummaryFooterField = value; }
+  void SetSummaryFooterField(const std::string& value);
   const std::string& SummaryFooterFormat() const { return FSummaryFooterFormat; }
   void SetSummaryFooterFormat(const std::string& value) { FSummaryFooterFormat = value; }
   // True only together with a summary type.
@@ -143,6 +143,7 @@ class TdxDBTreeListColumn : public TdxTreeListColumn {
   int GetDefaultWidth() const override;
   // The grid is loading from its form (no binding yet).
   bool GridLoading() const;
+  void SummarySettingChanged();
 
  private:
   std::string FFieldName;

@@ -100,6 +100,8 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
 
   // --- Grouping and summary hooks (neutral here) ------------------------------------
   virtual void ColumnFieldChanged(TdxDBTreeListColumn* column) {}
+  // A column's summary setting (field, type, summary group) changed.
+  virtual void SummarySettingsChanged() {}
   virtual void ChangeGroupIndex(TdxDBTreeListColumn* column, int index) {}
   virtual void BindGroupSummaries() {}
   virtual void BindFooterSummaries() {}

@@ -324,9 +324,11 @@ void TCustomdxDBGrid::ColumnRemoving(TdxTreeListColumn* column) {
 
 void TCustomdxDBGrid::ColumnsChanged(TdxTreeListColumn* column) {
   TCustomdxDBTreeListControl::ColumnsChanged(column);
-  if (!FFilterColumnGone) return;
-  FFilterColumnGone = false;
-  FilterChanged();
+  if (FFilterColumnGone) {
+    FFilterColumnGone = false;
+    FilterChanged();
+  }
+  ColumnsPlacedForSummaries();
 }
 
 void TCustomdxDBGrid::DeleteColumnNodeData(int absoluteIndex) {

@@ -262,6 +262,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // change (not while loading).
   std::string SummaryGroupsHostName() const override { return Name(); }
   void SummaryGroupsChanged() override;
+  void SummarySettingsChanged() override;
   const TdxDBGridSummaryGroups& SummaryGroups() const { return *FSummaryGroups; }
   void SetSummaryGroups(const TdxDBGridSummaryGroups& value) { FSummaryGroups->Assign(&value); }
   const std::string& SummarySeparator() const { return FSummarySeparator; }
@@ -451,6 +452,15 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // so that totals made again from the nodes have them (bound when the
   // records are read, so that a regrouping finds them too).
   void BindUnshownSummaryFields();
+  std::vector<TField*> UnshownSummaryFieldsNeeded() const;
+  // After a summary setting changed or a column went or moved, the totals
+  // shown are made again: from the nodes when they hold every field read,
+  // else by reading the records again (never inside a dataset notice: a
+  // change while the grid is locked waits for the lock's end, one while
+  // the dataset edits for the next chance).
+  void SettleSummaries();
+  // The columns changed: totals that stand by a column's place follow it.
+  void ColumnsPlacedForSummaries();
   void KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const;
   // The field's place among those fields; -1 when it is not one.
   int UnshownSummaryField(const TField* field) const;
@@ -554,6 +564,11 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   std::vector<TField*> FGroupSummaryFields;
   std::vector<TdxDBGridSummaryGroup*> FGroupSummaryGroups;
   std::vector<TField*> FUnshownSummaryFields;
+  // The columns in their places when the footers were bound (the totals
+  // stand by place).
+  std::vector<const TdxTreeListColumn*> FFooterColumns;
+  bool FSummariesStale = false;
+  bool FSettlingSummaries = false;
 
   bool FDefaultFields = false;
   std::string FKeyField;

@@ -125,6 +125,8 @@ void TCustomdxDBGrid::LoadAll() {
   SortGroupsBySummary();
   PropagateGroupKeys();
   FAllLoaded = true;
+  // Read under the settings as they stand now.
+  FSummariesStale = false;
   if (filtering && FocusedNode() == nullptr && FirstNode() != nullptr) {
     SetFocusedNodeField(FirstNode());
     if (TopVisibleNode() == nullptr) SetTopVisibleNode(FirstNode());
@@ -286,7 +288,9 @@ void TCustomdxDBGrid::ColumnSorted(TdxTreeListColumn* column) {
 
 void TCustomdxDBGrid::EndUpdate() {
   TCustomdxDBTreeListControl::EndUpdate();
-  if (!IsUpdateLocked()) EndUpdateSort();
+  if (IsUpdateLocked()) return;
+  EndUpdateSort();
+  SettleSummaries();
 }
 
 void TCustomdxDBGrid::EndUpdateSort() {

@@ -67,7 +67,54 @@ int TCustomdxDBGrid::ColumnIndexOfField(const std::string& fieldName) const {
 // --- Binding ----------------------------------------------------------------------------------
 
 void TCustomdxDBGrid::SummaryGroupsChanged() {
-  if (!IsLoading()) LayoutChanged();
+  if (IsLoading()) return;
+  LayoutChanged();
+  SummarySettingsChanged();
+}
+
+void TCustomdxDBGrid::SummarySettingsChanged() {
+  if (IsLoading() || IsDestroying()) return;
+  FSummariesStale = true;
+  SettleSummaries();
+}
+
+void TCustomdxDBGrid::ColumnsPlacedForSummaries() {
+  if (IsLoading() || IsDestroying() || !FAllLoaded) return;
+  bool moved = FFooterColumns.size() != static_cast<std::size_t>(ColumnCount());
+  for (std::size_t i = 0; !moved && i < FFooterColumns.size(); ++i)
+    moved = FFooterColumns[i] != Columns(static_cast<int>(i));
+  if (!moved) return;
+  FSummariesStale = true;
+  SettleSummaries();
+}
+
+void TCustomdxDBGrid::SettleSummaries() {
+  if (!FSummariesStale || FSettlingSummaries || FRefreshing || IsBusy() || IsUpdateLocked() || IsLoading() ||
+      IsDestroying())
+    return;
+  TDataSet* dataSet = DataSet();
+  if (!LinkActive() || dataSet == nullptr || !dataSet->Active() || !IsLoadAllMode() || !FAllLoaded) {
+    // Nothing loaded: the next load totals under the new settings.
+    FSummariesStale = false;
+    return;
+  }
+  if (dataSet->State() != dsBrowse) return;
+  TRestoreOnExit<bool> settling(FSettlingSummaries);
+  FSettlingSummaries = true;
+  FSummariesStale = false;
+  FFieldColumns.clear();
+  const std::vector<TField*> needed = UnshownSummaryFieldsNeeded();
+  const bool missing = std::any_of(needed.begin(), needed.end(), [&](const TField* field) {
+    return std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) == FUnshownSummaryFields.end();
+  });
+  if (missing) {
+    // The nodes hold no numbers of a field that a total reads now.
+    RefreshKeepingView();
+    FocusNodeOfCurrentRecord();
+  } else {
+    RecalcSummaries(true);
+  }
+  Invalidate();
 }
 
 void TCustomdxDBGrid::BindFooterSummaries() {
@@ -77,6 +124,8 @@ void TCustomdxDBGrid::BindFooterSummaries() {
   FFooterFields.assign(count, nullptr);
   FFooterTotals.assign(count, TdxSummaryAccumulator{});
   FFooterValues.assign(count, 0);
+  FFooterColumns.assign(count, nullptr);
+  for (std::size_t i = 0; i < count; ++i) FFooterColumns[i] = Columns(static_cast<int>(i));
   TDataSet* dataSet = LinkActive() ? DataSet() : nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     const TdxDBTreeListColumn* column = DBColumn(static_cast<int>(i));
@@ -133,19 +182,20 @@ void TCustomdxDBGrid::RenameSummaryColumn(const std::string& oldName, const std:
 }
 
 void TCustomdxDBGrid::BindUnshownSummaryFields() {
-  FUnshownSummaryFields.clear();
+  FUnshownSummaryFields = UnshownSummaryFieldsNeeded();
+  for (TField* field : FUnshownSummaryFields) WatchField(field);
+}
+
+std::vector<TField*> TCustomdxDBGrid::UnshownSummaryFieldsNeeded() const {
+  std::vector<TField*> fields;
   TDataSet* dataSet = LinkActive() ? DataSet() : nullptr;
-  if (dataSet == nullptr) return;
+  if (dataSet == nullptr) return fields;
   // Every field a total may read, whether it totals now or only once its
   // column groups: a regrouping does not read the records again.
   const auto consider = [&](const std::string& name) {
     if (name.empty() || ColumnIndexOfField(name) >= 0) return;
     TField* field = dataSet->FindField(name);
-    if (field == nullptr ||
-        std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) != FUnshownSummaryFields.end())
-      return;
-    FUnshownSummaryFields.push_back(field);
-    WatchField(field);
+    if (field != nullptr && std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
   };
   for (int i = 0; i < ColumnCount(); ++i)
     if (const TdxDBTreeListColumn* column = DBColumn(i)) {
@@ -156,6 +206,7 @@ void TCustomdxDBGrid::BindUnshownSummaryFields() {
     const TdxDBGridSummaryItems& items = FSummaryGroups->Items(g)->SummaryItems();
     for (int i = 0; i < items.Count(); ++i) consider(items.Items(i)->SummaryField());
   }
+  return fields;
 }
 
 void TCustomdxDBGrid::KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const {

@@ -900,6 +900,162 @@ INSTANTIATE_TEST_SUITE_P(Types, UnshownFieldTotalTest,
                                   (info.param.Shown ? "Shown" : "Unshown");
                          });
 
+// A total whose field stops being shown after the load, or that is set at
+// run time to a field no column shows, still totals that field's values in
+// the records: when the column showing it is freed or bound to another
+// field, and when a footer's, a group row's or a summary item's field or
+// type is changed. Checked at once, after the totals are made again from
+// the nodes and after an edit, against the dataset's records.
+struct SummaryChangeCase {
+  const char* Change;
+  bool Smart, LoadAll, Grouped;
+};
+
+class SummaryChangeTotalTest : public GridTest, public ::testing::WithParamInterface<SummaryChangeCase> {
+ protected:
+  struct TTotalOf {
+    const char* Field;
+    TdxSummaryType Type;
+  };
+  // The records as the test wrote them (walking the dataset would tell the
+  // grid of a change and make it read the records again).
+  struct TRecord {
+    int G;
+    Variant Amount, Fee;
+  };
+  std::vector<TRecord> Records;
+
+  // The footer and, when grouped, each group row's own total and item
+  // total, against the records.
+  void ExpectTotals(const char* when, TTotalOf footer, TTotalOf own, TTotalOf item) {
+    SCOPED_TRACE(when);
+    const auto add = [&](TdxSummaryAccumulator& total, TTotalOf of, const TRecord& record) {
+      const Variant& value = std::string(of.Field) == "FEE" ? record.Fee : record.Amount;
+      if (!value.IsNull()) AccumulateSummary(total, of.Type, value.AsDouble());
+    };
+    std::map<int, std::pair<TdxSummaryAccumulator, TdxSummaryAccumulator>> groups;
+    std::map<int, int> groupRecords;
+    TdxSummaryAccumulator footerTotal;
+    int records = 0;
+    for (const TRecord& record : Records) {
+      ++records;
+      ++groupRecords[record.G];
+      add(footerTotal, footer, record);
+      add(groups[record.G].first, own, record);
+      add(groups[record.G].second, item, record);
+    }
+    EXPECT_EQ(Grid->FooterSummaryValue(0), FinishSummary(footerTotal, footer.Type, records)) << "footer";
+    if (!GetParam().Grouped) return;
+    ASSERT_EQ(Grid->Count(), static_cast<int>(groups.size()));
+    int i = 0;
+    for (const auto& [g, totals] : groups) {
+      SCOPED_TRACE("G = " + std::to_string(g));
+      auto* group = static_cast<TdxDBGridNode*>(Grid->Items(i++));
+      EXPECT_EQ(group->GroupValue(), Variant(g));
+      EXPECT_EQ(group->SummaryValue(), FinishSummary(totals.first, own.Type, groupRecords[g])) << "own total";
+      ASSERT_EQ(group->SummaryList().size(), 1u);
+      EXPECT_EQ(group->SummaryList()[0].Value, FinishSummary(totals.second, item.Type, groupRecords[g])) << "item";
+    }
+  }
+};
+
+TEST_P(SummaryChangeTotalTest, TotalsFollowTheRecordsWhenTheirFieldStopsBeingShown) {
+  const SummaryChangeCase& c = GetParam();
+  const std::string change = c.Change;
+  Data->FieldDefs().Add("G", ftInteger, 0, false);
+  Data->FieldDefs().Add("AMOUNT", ftFloat, 0, false);
+  Data->FieldDefs().Add("FEE", ftFloat, 0, false);
+  Data->Open();
+  for (int id = 1; id <= 10; ++id) {
+    Records.push_back({id % 2, id == 7 ? Variant::Null() : Variant(id * 2.25 - 6),
+                       id == 4 ? Variant::Null() : Variant(100 - id * 3.5)});
+    Data->AppendRecord({Variant(id), Variant("Resident"), Variant(id), Variant(Records.back().G),
+                        Records.back().Amount, Records.back().Fee});
+  }
+  Data->First();
+  TdxDBGridOptionsDB options{edgoCanNavigation, edgoUseBookmarks};
+  if (c.Smart) options.Include(edgoSmartRefresh);
+  if (c.LoadAll) options.Include(edgoLoadAllRecords);
+  MakeGrid(options);
+  auto* g = Grid->CreateColumn<TdxDBGridColumn>(Form.get());
+  g->SetFieldName("G");
+  auto* amount = Grid->CreateColumn<TdxDBGridColumn>(Form.get());
+  amount->SetFieldName("AMOUNT");
+  Grid->DBColumn(0)->SetSummaryFooterField("AMOUNT");
+  Grid->DBColumn(0)->SetSummaryFooterType(cstSum);
+  TdxDBGridSummaryGroup* summaries = Grid->SummaryGroups().Add();
+  TdxDBGridSummaryItem* item = summaries->SummaryItems().Add();
+  item->SetSummaryField("AMOUNT");
+  item->SetSummaryType(cstSum);
+  g->SetSummaryGroupName(summaries->Name());
+  g->SetSummaryType(cstSum);
+  g->SetSummaryField("AMOUNT");
+  Grid->SetShowSummaryFooter(true);
+  if (c.Grouped) g->SetGroupIndex(0);
+  Grid->ActiveChanged(true);
+  TTotalOf footer{"AMOUNT", cstSum}, own{"AMOUNT", cstSum}, itemTotal{"AMOUNT", cstSum};
+  ExpectTotals("loaded", footer, own, itemTotal);
+
+  if (change == "free") {
+    delete amount;
+  } else if (change == "rebind") {
+    amount->SetFieldName("PHONE");
+  } else if (change == "footer field") {
+    Grid->DBColumn(0)->SetSummaryFooterField("FEE");
+    footer.Field = "FEE";
+  } else if (change == "group field") {
+    g->SetSummaryField("FEE");
+    item->SetSummaryField("FEE");
+    own.Field = itemTotal.Field = "FEE";
+  } else if (change == "type") {
+    Grid->DBColumn(0)->SetSummaryFooterType(cstAvg);
+    g->SetSummaryType(cstMax);
+    item->SetSummaryType(cstMin);
+    footer.Type = cstAvg;
+    own.Type = cstMax;
+    itemTotal.Type = cstMin;
+  } else if (change == "field and type") {
+    delete amount;
+    Grid->DBColumn(0)->SetSummaryFooterType(cstMin);
+    Grid->DBColumn(0)->SetSummaryFooterField("FEE");
+    item->SetSummaryType(cstAvg);
+    footer = {"FEE", cstMin};
+    itemTotal.Type = cstAvg;
+  }
+  ExpectTotals("changed", footer, own, itemTotal);
+  Grid->RecalcSummaries(true);
+  ExpectTotals("recomputed", footer, own, itemTotal);
+
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  Data->Edit();
+  Data->FieldByName("AMOUNT")->SetAsFloat(100.5);
+  Data->FieldByName("FEE")->SetAsFloat(-7.25);
+  Data->FieldByName("G")->SetAsInteger(1);
+  Data->Post();
+  Records[3] = {1, Variant(100.5), Variant(-7.25)};
+  ExpectTotals("after an edit", footer, own, itemTotal);
+}
+
+std::vector<SummaryChangeCase> SummaryChangeCases() {
+  std::vector<SummaryChangeCase> cases;
+  for (const char* change : {"free", "rebind", "footer field", "group field", "type", "field and type"})
+    for (const bool smart : {false, true})
+      for (const bool loadAll : {false, true})
+        for (const bool grouped : {false, true})
+          // The record window makes no totals.
+          if (loadAll || grouped) cases.push_back({change, smart, loadAll, grouped});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SummaryChangeTotalTest, ::testing::ValuesIn(SummaryChangeCases()),
+                         [](const auto& info) {
+                           std::string name = info.param.Change;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name + (info.param.Smart ? "Smart" : "Reload") +
+                                  (info.param.LoadAll ? "LoadAll" : "Window") +
+                                  (info.param.Grouped ? "Grouped" : "Flat");
+                         });
+
 TEST_F(GroupTest, EmptyDatasetCountsZeroAndAveragesZero) {
   Data->First();
   while (!Data->IsEmpty()) Data->Delete();

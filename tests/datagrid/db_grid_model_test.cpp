@@ -4,7 +4,9 @@
 // cancelling, refreshing, filtering, sorting, grouping, expanding, reloading)
 // over an in-memory dataset of people with texts in Cyrillic, numbers,
 // 64-bit numbers, prices, dates, notes, Nulls and a lookup field, under
-// every way the grid loads records. After every step the grid's rows, group
+// every way the grid loads records; columns freed, added and bound to
+// other fields, and the fields and types of totals changed at run time.
+// After every step the grid's rows, group
 // rows, counts and totals are compared with what the records themselves
 // give, worked out here from a record list the test keeps beside the
 // dataset (checked against the dataset at every reload).
@@ -42,11 +44,12 @@ namespace {
 
 struct TRec {
   int Id = 0;
-  Variant Name, Qty, Big, Price, Day, Note, City, Rent;
+  Variant Name, Qty, Big, Price, Day, Note, City, Rent, Fee;
 };
 
-// RENT has no column: only totals read it.
-const char* const FieldNames[] = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "RENT"};
+// RENT and FEE have no column of their own: totals read them, and an extra
+// column, now and then, shows one.
+const char* const FieldNames[] = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "RENT", "FEE"};
 
 Variant& FieldOf(TRec& rec, const std::string& name) {
   if (name == "NAME") return rec.Name;
@@ -56,6 +59,7 @@ Variant& FieldOf(TRec& rec, const std::string& name) {
   if (name == "DAY") return rec.Day;
   if (name == "NOTE") return rec.Note;
   if (name == "RENT") return rec.Rent;
+  if (name == "FEE") return rec.Fee;
   return rec.City;
 }
 
@@ -162,6 +166,23 @@ struct TTotal {
     ++Taken;
   }
   long double Average() const { return Taken > 0 ? Sum / Taken : 0; }
+  // Finished as the grid finishes a total of the type over `records`.
+  long double Of(TdxSummaryType type, std::size_t records) const {
+    switch (type) {
+      case cstSum: return Sum;
+      case cstMin: return Min;
+      case cstMax: return Max;
+      case cstAvg: return Average();
+      case cstCount: return static_cast<long double>(records);
+      default: return 0;
+    }
+  }
+};
+
+// A total's field and type as set at run time.
+struct TTotalSetting {
+  std::string Field;
+  TdxSummaryType Type = cstSum;
 };
 
 bool Near(long double a, long double b) { return std::fabs(static_cast<double>(a - b)) <= 1e-6 * std::max<double>(1, std::fabs(static_cast<double>(b))); }
@@ -257,6 +278,7 @@ class GridModel {
   void Sort();
   void Group();
   void ExpandOrCollapse();
+  void Reshape();
 
   TConfig FConfig;
   std::mt19937 FRandom;
@@ -275,6 +297,13 @@ class GridModel {
   bool FSortDown = false;
   std::map<std::string, TCondition> FFilter;
   std::vector<std::string> FLog;
+  // The totals the reshaping step changes: the NAME column's footer, the
+  // group rows' own totals and the last summary item; and the extra column
+  // (none, or the field it shows).
+  TTotalSetting FNameFooter{"RENT", cstSum};
+  TTotalSetting FOwnTotal{"QTY", cstSum};
+  TTotalSetting FLastItem{"RENT", cstSum};
+  TdxDBGridMaskColumn* FExtra = nullptr;
 };
 
 Variant GridModel::RandomValue(const std::string& field) {
@@ -289,6 +318,7 @@ Variant GridModel::RandomValue(const std::string& field) {
   if (field == "DAY") return Variant::FromDate(45000 + Pick(0, 6));
   if (field == "NOTE") return Variant(RU(Chance(50) ? "заметка о жильце" : "Note"));
   if (field == "RENT") return Variant(Pick(0, 400) * 0.5);
+  if (field == "FEE") return Variant(Pick(-30, 90) * 1.25);
   return Variant(Pick(1, 4));  // CITY
 }
 
@@ -376,6 +406,7 @@ void GridModel::Start() {
   add(new TDateField(&FData), "DAY", ftDate, 0);
   add(new TMemoField(&FData), "NOTE", ftMemo, 0);
   add(new TFloatField(&FData), "RENT", ftFloat, 0);
+  add(new TFloatField(&FData), "FEE", ftFloat, 0);
   FData.Open();
   for (int i = 0; i < 12; ++i) {
     const TRec rec = RandomRecord(FNextId++);
@@ -418,6 +449,10 @@ void GridModel::Start() {
     column->SetSummaryField("QTY");
     column->SetSummaryGroupName("Totals");
   }
+  // RENT is shown at the load; the column may go later.
+  FExtra = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
+  FExtra->SetName("colExtra");
+  FExtra->SetFieldName("RENT");
   FGrid->SetBounds(0, 0, 860, 220);
   FGrid->SetKeyField("ID");
   FGrid->SetDataSource(&FSource);
@@ -759,6 +794,63 @@ void GridModel::ExpandOrCollapse() {
   Note(expand ? "expand" : "collapse");
 }
 
+// A setting the grid's totals depend on changes after the load: the extra
+// column is freed, made or bound to another field (a field a total reads
+// stops or starts being shown), or a total's field or type is set.
+void GridModel::Reshape() {
+  const char* const unshown[] = {"RENT", "FEE"};
+  const TdxSummaryType types[] = {cstSum, cstMin, cstMax, cstCount, cstAvg};
+  const auto type = [&] { return types[Pick(0, 4)]; };
+  switch (Pick(0, 3)) {
+    case 0:
+      if (FExtra == nullptr) {
+        FExtra = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
+        FExtra->SetFieldName(unshown[Pick(0, 1)]);
+        Note("extra column made for " + FExtra->FieldName());
+      } else if (Chance(50)) {
+        FExtra->Free();
+        FExtra = nullptr;
+        Note("extra column freed");
+      } else {
+        const char* const fields[] = {"RENT", "FEE", "QTY", "PRICE"};
+        FExtra->SetFieldName(fields[Pick(0, 3)]);
+        Note("extra column bound to " + FExtra->FieldName());
+      }
+      break;
+    case 1:
+      if (Chance(50)) {
+        FNameFooter.Field = unshown[Pick(0, 1)];
+        Column("NAME")->SetSummaryFooterField(FNameFooter.Field);
+      } else {
+        FNameFooter.Type = type();
+        Column("NAME")->SetSummaryFooterType(FNameFooter.Type);
+      }
+      Note("NAME footer " + FNameFooter.Field + " " + std::to_string(FNameFooter.Type));
+      break;
+    case 2: {
+      TdxDBGridSummaryItems& items = FGrid->SummaryGroups().Items(0)->SummaryItems();
+      TdxDBGridSummaryItem* item = items.Items(items.Count() - 1);
+      if (Chance(50)) {
+        FLastItem.Field = unshown[Pick(0, 1)];
+        item->SetSummaryField(FLastItem.Field);
+      } else {
+        FLastItem.Type = type();
+        item->SetSummaryType(FLastItem.Type);
+      }
+      Note("last item " + FLastItem.Field + " " + std::to_string(FLastItem.Type));
+      break;
+    }
+    default: {
+      // Every column totals its group rows alike.
+      const char* const fields[] = {"QTY", "FEE", "RENT"};
+      FOwnTotal.Field = fields[Pick(0, 2)];
+      for (int i = 0; i < FGrid->ColumnCount(); ++i) FGrid->DBColumn(i)->SetSummaryField(FOwnTotal.Field);
+      Note("group totals of " + FOwnTotal.Field);
+      break;
+    }
+  }
+}
+
 void GridModel::Step(int number) {
   const int size = static_cast<int>(FRecords.size());
   int choice = Pick(0, 99);
@@ -798,6 +890,8 @@ void GridModel::Step(int number) {
     Group();
   else if (choice < 92)
     ExpandOrCollapse();
+  else if (choice < 94)
+    Reshape();
   else if (choice < 96) {
     FGrid->Reload();
     Note("grid reload");
@@ -859,17 +953,18 @@ std::string GridModel::Verify() {
     return text;
   };
   const auto totalsText = [&](const std::vector<const TRec*>& records) {
-    TTotal qty, price, day, rent;
+    TTotal own, price, day, last;
     for (const TRec* rec : records) {
-      qty.Add(rec->Qty);
+      own.Add(FieldOf(const_cast<TRec&>(*rec), FOwnTotal.Field));
       price.Add(rec->Price);
       day.Add(rec->Day);
-      rent.Add(rec->Rent);
+      last.Add(FieldOf(const_cast<TRec&>(*rec), FLastItem.Field));
     }
     std::ostringstream out;
     out.precision(12);
-    out << "{" << static_cast<double>(qty.Sum) << ";" << static_cast<double>(price.Average()) << ";"
-        << records.size() << ";" << static_cast<double>(day.Max) << ";" << static_cast<double>(rent.Sum) << "}";
+    out << "{" << static_cast<double>(own.Of(FOwnTotal.Type, records.size())) << ";"
+        << static_cast<double>(price.Average()) << ";" << records.size() << ";" << static_cast<double>(day.Max) << ";"
+        << static_cast<double>(last.Of(FLastItem.Type, records.size())) << "}";
     return out.str();
   };
   const auto expectedTree = [&](const auto& self, const std::vector<const TRec*>& records, std::size_t level) -> std::string {
@@ -939,13 +1034,13 @@ std::string GridModel::Verify() {
   }
   if (actual != expected) problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n";
   // Counts and footers.
-  TTotal qty, price, day, big, rent;
+  TTotal qty, price, day, big, nameFooter;
   for (const TRec* rec : shown) {
     qty.Add(rec->Qty);
     price.Add(rec->Price);
     day.Add(rec->Day);
     big.Add(rec->Big);
-    rent.Add(rec->Rent);
+    nameFooter.Add(FieldOf(const_cast<TRec&>(*rec), FNameFooter.Field));
   }
   const int count = static_cast<int>(shown.size());
   if (FGrid->RecordCount() != count) problems << "RecordCount " << FGrid->RecordCount() << ", records " << count << "\n";
@@ -957,7 +1052,7 @@ std::string GridModel::Verify() {
                  {"PRICE", price.Average()},
                  {"DAY", day.Min},
                  {"BIG", big.Max},
-                 {"NAME", rent.Sum}};
+                 {"NAME", nameFooter.Of(FNameFooter.Type, shown.size())}};
   for (const auto& footer : footers) {
     const long double value = FGrid->FooterSummaryValue(Column(footer.Column)->Index());
     if (!Near(value, footer.Expected))
