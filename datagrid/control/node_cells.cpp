@@ -22,16 +22,10 @@ std::optional<long double> SummaryNumber(const Variant& value) {
       if (text == nullptr || !TryStrToFloat(*text, number)) return std::nullopt;
       return number;
     }
-    case TVarType::SmallInt:
-    case TVarType::Integer:
-    case TVarType::Int64:
-    case TVarType::Byte:
-    case TVarType::Word:
-    case TVarType::LongWord:
+    default:
       // The extended format holds every 64-bit integer; a double would
       // round those beyond 2^53.
-      return static_cast<long double>(value.AsInt64());
-    default:
+      if (VarIsOrdinal(value)) return static_cast<long double>(value.AsInt64());
       try {
         return value.AsDouble();
       } catch (const EVariantError&) {

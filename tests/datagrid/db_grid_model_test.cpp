@@ -857,48 +857,34 @@ void GridModel::Step(int number) {
   if (size > 30 && choice < 30) choice = 30;  // no growth beyond 30 records
   if (size < 4 && choice >= 30 && choice < 45) choice = 0;
   Note("step " + std::to_string(number) + " (" + std::to_string(choice) + ")");
-  if (choice < 8)
-    ProgramInsert(false);
-  else if (choice < 14)
-    ProgramInsert(true);
-  else if (choice < 18)
-    ProgramAppendRecord();
-  else if (choice < 24)
-    GridInsert();
-  else if (choice < 30)
-    ProgramEdit();
-  else if (choice < 38)
-    ProgramDelete();
-  else if (choice < 42)
-    GridDelete();
-  else if (choice < 44)
-    GridDeleteSelected();
-  else if (choice < 45)
-    GridAppend();
-  else if (choice < 55)
-    GridEdit();
-  else if (choice < 60)
-    ProgramLocate();
-  else if (choice < 63) {
-    FData.Refresh();
-    Note("refresh");
-  } else if (choice < 71)
-    Filter();
-  else if (choice < 78)
-    Sort();
-  else if (choice < 86)
-    Group();
-  else if (choice < 92)
-    ExpandOrCollapse();
-  else if (choice < 94)
-    Reshape();
-  else if (choice < 96) {
-    FGrid->Reload();
-    Note("grid reload");
-  } else {
-    CheckDataSet();
-    Note("dataset walked");
-  }
+  // Each step below the first bound its choice is under, in order.
+  struct TStepShare {
+    int Below;
+    void (*Run)(GridModel&);
+  };
+  static constexpr TStepShare Steps[] = {
+      {8, [](GridModel& m) { m.ProgramInsert(false); }},
+      {14, [](GridModel& m) { m.ProgramInsert(true); }},
+      {18, [](GridModel& m) { m.ProgramAppendRecord(); }},
+      {24, [](GridModel& m) { m.GridInsert(); }},
+      {30, [](GridModel& m) { m.ProgramEdit(); }},
+      {38, [](GridModel& m) { m.ProgramDelete(); }},
+      {42, [](GridModel& m) { m.GridDelete(); }},
+      {44, [](GridModel& m) { m.GridDeleteSelected(); }},
+      {45, [](GridModel& m) { m.GridAppend(); }},
+      {55, [](GridModel& m) { m.GridEdit(); }},
+      {60, [](GridModel& m) { m.ProgramLocate(); }},
+      {63, [](GridModel& m) { m.FData.Refresh(), m.Note("refresh"); }},
+      {71, [](GridModel& m) { m.Filter(); }},
+      {78, [](GridModel& m) { m.Sort(); }},
+      {86, [](GridModel& m) { m.Group(); }},
+      {92, [](GridModel& m) { m.ExpandOrCollapse(); }},
+      {94, [](GridModel& m) { m.Reshape(); }},
+      {96, [](GridModel& m) { m.FGrid->Reload(), m.Note("grid reload"); }},
+      {100, [](GridModel& m) { m.CheckDataSet(), m.Note("dataset walked"); }},
+  };
+  for (const TStepShare& step : Steps)
+    if (choice < step.Below) return step.Run(*this);
 }
 
 std::string GridModel::Verify() {

@@ -132,14 +132,7 @@ class FailedPostTest : public ProgramDataSetTest {
     data.DeleteSQL().SetText("delete from T where ID = ?OLD_ID");
     if (refresh)
       data.RefreshSQL().SetText("select ID, NAME, CNT from T where ID = ?ID and (select R from P_READ(T.NAME)) = 1");
-    const auto after = [&](TUpdateKind kind, const char* text) {
-      TDetailStatement statement;
-      statement.After = true;
-      statement.Active = true;
-      statement.Query = std::make_unique<TFIBQuery>(nullptr);
-      statement.Query->SQL().SetText(text);
-      data.DetailStatements(kind).push_back(std::move(statement));
-    };
+    const auto after = [&](TUpdateKind kind, const char* text) { AddDetailStatement(data, kind, text, true, true); };
     after(ukModify, "execute procedure P_REFUSE ?NAME");
     after(ukInsert, "execute procedure P_REFUSE ?NAME");
     after(ukDelete, "execute procedure P_REFUSE ?OLD_NAME");

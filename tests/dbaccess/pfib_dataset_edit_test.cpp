@@ -107,12 +107,7 @@ TEST_F(EditingTest, DetailStatementsRunBeforeAndAfterTheDatasetsOwn) {
   ExecuteSQL("create generator GEN_LOG");
   TpFIBDataSet& data = Homes();
   const auto detail = [&](const char* text, bool after, bool active) {
-    TDetailStatement statement;
-    statement.After = after;
-    statement.Active = active;
-    statement.Query = std::make_unique<TFIBQuery>(nullptr);
-    statement.Query->SQL().SetText(text);
-    data.DetailStatements(ukDelete).push_back(std::move(statement));
+    AddDetailStatement(data, ukDelete, text, after, active);
   };
   // The first sees the row still there, the last sees it gone.
   detail("insert into LOG select gen_id(GEN_LOG, 1), 'before ' || count(*) from HOME_PHONES where HOME_ID = ?OLD_HOME_ID",

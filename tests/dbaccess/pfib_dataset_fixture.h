@@ -9,12 +9,25 @@
 // Editing tests get a writable transaction (TRW) and datasets of their own
 // on it, and a second connection (OtherDB) to see what the server holds.
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbaccess/connection/app_database.h"
 #include "dbaccess/dataset/pfib_dataset.h"
+#include "dbaccess/statement/query.h"
 #include "tests/dbaccess/connection_fixture.h"
+
+// A statement the dataset runs beside its own for changes of that kind.
+inline void AddDetailStatement(TpFIBDataSet& data, TUpdateKind kind, const char* text, bool after, bool active) {
+  TDetailStatement statement;
+  statement.After = after;
+  statement.Active = active;
+  statement.Query = std::make_unique<TFIBQuery>(nullptr);
+  statement.Query->SQL().SetText(text);
+  data.DetailStatements(kind).push_back(std::move(statement));
+}
 
 class ProgramDataSetTest : public ConnectionTest {
  public:
