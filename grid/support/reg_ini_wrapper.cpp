@@ -1,6 +1,7 @@
 #include "grid/support/reg_ini_wrapper.h"
 
 #include <memory>
+#include <optional>
 
 #include "framework/core/base/exceptions.h"
 #include "framework/core/storage/ini_files.h"
@@ -61,12 +62,18 @@ void TdxRegIniWrapper::EraseSection(std::string_view section) {
 
 void TdxRegIniWrapper::EraseSectionsWithPrefix(std::string_view prefix) {
   if (!FIniFile) return;
+  // A TIniFile rewrites the file at every change; erasing many sections one
+  // write each would rewrite it once per section. A memory ini file writes
+  // only when asked, so it gets no group (its commit would write the file).
+  std::optional<TIniFileUpdateScope> group;
+  if (dynamic_cast<TIniFile*>(FIniFile)) group.emplace(*FIniFile);
   TStringList sections;
   FIniFile->ReadSections(sections);
   for (int i = 0; i < sections.Count(); ++i) {
     const std::string name = sections.Strings(i);
     if (std::string_view(name).starts_with(prefix)) FIniFile->EraseSection(name);
   }
+  if (group) group->Commit();
 }
 
 int TdxRegIniWrapper::ReadBinaryValue(std::string_view key, std::string_view name, void* buffer, int size) {
