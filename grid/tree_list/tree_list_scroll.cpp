@@ -404,8 +404,9 @@ void TCustomdxTreeList::Resize() {
 void TCustomdxTreeList::CheckHorzAutoScroll(TPoint p) {
   TdxTreeListLayoutInfo layout;
   CalculateLayout(layout);
-  const int left = layout.LeftFixedRect.IsEmpty() ? layout.Rows.Left : layout.LeftFixedRect.Right;
-  const int right = layout.RightFixedRect.IsEmpty() ? layout.Rows.Right : layout.RightFixedRect.Left;
+  // A fixed band's rectangle has no height while both panels are hidden.
+  const int left = layout.LeftFixedItem < 0 ? layout.Rows.Left : layout.LeftFixedRect.Right;
+  const int right = layout.RightFixedItem < 0 ? layout.Rows.Right : layout.RightFixedRect.Left;
   int direction = 0;
   if (p.X >= left && p.X < left + HorzAutoScrollZone)
     direction = -1;
