@@ -141,11 +141,13 @@ void TCustomdxTreeListControl::LoadLayoutFromIniFile(const std::string& fileName
   LoadLayout(iniFile, IniLayoutSection());
 }
 
+// The memory ini file is this function's own: a save that fails leaves it
+// unwritten, so no update scope is needed to keep the file as it was, and
+// none copies the whole content to roll back to.
 void TCustomdxTreeListControl::SaveLayoutToIniFile(const std::string& fileName) {
   TMemIniFile iniFile(fileName);
-  TIniFileUpdateScope update(iniFile);
   SaveLayout(iniFile, IniLayoutSection());
-  update.Commit();
+  iniFile.UpdateFile();
 }
 
 void TCustomdxTreeListControl::LoadLayout(TRegIniFile& registry, const std::string& base) {
