@@ -479,8 +479,9 @@ void TdxTreeListPainter::CellColors(const TdxTreeListRowItem& row, int absolute,
 }
 
 void TdxTreeListPainter::PaintRows() {
-  if (L.Bands.empty()) return;
-  if (!L.RowItems.empty() || !L.EmptyRows.IsEmpty()) {
+  // Rows need a placed band; the empty rows below them, where the
+  // indicator column ends, are painted without one too.
+  if (!L.Bands.empty() && (!L.RowItems.empty() || !L.EmptyRows.IsEmpty())) {
     TCanvasStateScope state(C);
     C.IntersectClipRect(L.Rows);
     for (int i = 0; i < static_cast<int>(L.RowItems.size()); ++i) {

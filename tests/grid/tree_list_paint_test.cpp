@@ -360,6 +360,8 @@ class TPaintableControl : public TCustomdxTreeListControl {
  public:
   using TCustomdxTreeListControl::TCustomdxTreeListControl;
   using TCustomdxTreeList::PaintTo;
+  using TCustomdxTreeList::SetShowFooter;
+  using TCustomdxTreeList::SetShowIndicator;
 };
 
 class TreeListRepaintTest : public ControlFormTest {
@@ -476,6 +478,14 @@ const TRepaintCase RepaintCases[] = {
        grid.EndUpdate();
      }},
     {"BandsHiddenByAStoredLayout", StoredLayout(HideBands), LoadLayout},
+    {"LastBandHiddenBesideTheIndicatorFooterAndNewItemRow",
+     [](auto& grid, auto&) {
+       auto& paintable = static_cast<TPaintableControl&>(grid);
+       paintable.SetShowIndicator(true);
+       paintable.SetShowFooter(true);
+       grid.SetShowNewItemRow(true);
+     },
+     [](auto& grid, auto&) { HideBands(grid); }},
     {"BandsFreed", {}, [](auto& grid, auto&) { grid.Bands().Clear(); }},
     {"ColumnsMovedToAHiddenBand", {},
      [](auto& grid, auto&) {
@@ -502,6 +512,9 @@ const TRepaintCase RepaintCases[] = {
        grid.SetShowBands(false);
      }},
     {"NodesCleared", {}, [](auto& grid, auto&) { grid.ClearNodes(); }},
+    {"NodesClearedBesideTheIndicator",
+     [](auto& grid, auto&) { static_cast<TPaintableControl&>(grid).SetShowIndicator(true); },
+     [](auto& grid, auto&) { grid.ClearNodes(); }},
     {"NodesClearedInOneUpdate", {},
      [](auto& grid, auto&) {
        grid.BeginUpdate();
