@@ -15,6 +15,7 @@
 #include "framework/core/storage/registry.h"
 #include "framework/core/component/strings.h"
 #include "framework/core/text/text.h"
+#include "tests/support/file_replacements.h"
 #include "tests/support/listings.h"
 #include "tests/support/temp_folder.h"
 
@@ -247,6 +248,26 @@ TEST_F(RegIniWrapperTest, ErasingManySectionsCostsWorkInProportionToTheFile) {
     EXPECT_EQ(store.ReadIntegerValue("\\F_G\\Columns\\C6", "Width", 0), 2);
     EXPECT_FALSE(FIniFile->SectionExists("\\F_G\\Columns\\C4"));
   }
+}
+
+// A TIniFile writes the file at every change: erasing by prefix is one
+// write of it, and none when nothing matches.
+TEST_F(RegIniWrapperTest, EraseSectionsWithPrefixWritesATIniFileOnce) {
+  std::string text;
+  for (int i = 0; i < 30; ++i)
+    text += "[Grid.Column" + std::to_string(i) + "]\nWidth=1\n[Other" + std::to_string(i) + "]\nV=1\n";
+  WriteFileText(IniPath(), text);
+  TIniFile ini(IniPath());
+  TdxRegIniWrapper store(ini);
+  TFileReplacements writes(FFolder.Path());
+  store.EraseSectionsWithPrefix("Grid.");
+  EXPECT_EQ(writes.Of("layout.ini"), 1);
+  TStringList sections;
+  TMemIniFile(IniPath()).ReadSections(sections);
+  EXPECT_EQ(sections.Count(), 30);
+  EXPECT_EQ(sections.Strings(29), "Other29");
+  store.EraseSectionsWithPrefix("Grid.");
+  EXPECT_EQ(writes.Of("layout.ini"), 0);
 }
 
 TEST_F(RegIniWrapperTest, EraseSectionsWithPrefixLeavesTheRegistryAsItIs) {

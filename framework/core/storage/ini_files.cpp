@@ -39,9 +39,10 @@ void FillList(TStrings& list, const std::vector<std::string>& lines) {
 // value read or written.
 //
 // An erased section stays in place, marked, until the erased outnumber the
-// live ones; then they are dropped and the index renumbered, once. Erasing
-// one at a time used to renumber the whole index each time, so a layout
-// save that cleared the control's old sections was quadratic in them.
+// live ones; then they are dropped and the index renumbered, once. So
+// erasing sections one by one (a layout save clearing a control's old
+// columns, tens of thousands in a long-lived file) costs work in proportion
+// to the file, where renumbering at every erasure cost its square.
 class TIniSections {
  public:
   struct TSection {
