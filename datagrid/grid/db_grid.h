@@ -148,7 +148,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool IsAtLastNode() const;
   void WMVScroll(int code, int pos) override;
   // Record window: the vertical bar follows the dataset's record number.
-  void UpdateScrollBars() override;
+  void GetVertScrollInfo(int& min, int& max, int& pos, int& page, unsigned& mask) override;
+  bool KeepScrollBars() const override;
   // Moves the focus to a row (record window: the dataset moves).
   void FocusRowIndex(int index);
 
