@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "datagrid/filter/grid_filter.h"
@@ -77,6 +78,9 @@ class GroupTest : public GridTest {
   }
   // The tree as text: group rows by their value, records by id.
   std::string Tree() const { return TreeText(""); }
+  void ExpandAllRows() {
+    for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+  }
   int Height() const { return Grid->Metrics().HeaderLineHeight; }
 };
 
@@ -131,6 +135,62 @@ TEST_F(GroupTest, TwoColumnsNestAndRecordsSortInsideTheirGroup) {
   EXPECT_TRUE(Col("STREET")->Visible());
   EXPECT_EQ(Col("STREET")->Sorted(), csNone);
 }
+
+// Sorted by STREET and then by NAME downwards, the rows follow the keys
+// that remain whichever way STREET leaves the sort; hidden it stays a key,
+// bound to HOUSE it sorts by the houses. Flat and inside the groups of
+// HOUSE (its own key standing apart), with and without smart refresh.
+struct SortKeyLeavesCase {
+  const char* Name;
+  const char* Way;
+  const char* Flat;
+  const char* Grouped;  // by HOUSE
+};
+
+class SortKeyLeavesTest : public GroupTest,
+                          public ::testing::WithParamInterface<std::tuple<SortKeyLeavesCase, bool, bool>> {};
+
+TEST_P(SortKeyLeavesTest, TheRowsFollowTheKeysThatRemain) {
+  const auto& [c, grouped, smart] = GetParam();
+  const std::string way = c.Way;
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (smart) options.Include(edgoSmartRefresh);
+  Make(options);
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoMultiSort);
+  Grid->SetOptionsBehavior(behavior);
+  if (grouped) Col("HOUSE")->SetGroupIndex(0);
+  TdxDBTreeListColumn* street = Col("STREET");
+  street->SetSorted(csUp);
+  Col("NAME")->SetSorted(csDown);
+  ExpandAllRows();
+  ASSERT_EQ(Tree(), grouped ? "1[3 5 2 4] 2[6 1]" : "3 5 2 6 4 1");
+  if (way == "free") {
+    delete street;
+  } else if (way == "unsort") {
+    street->SetSorted(csNone);
+  } else if (way == "hide") {
+    street->SetVisible(false);
+  } else if (way == "rebind") {
+    street->SetFieldName("HOUSE");
+  }
+  ExpandAllRows();
+  EXPECT_EQ(Tree(), grouped ? c.Grouped : c.Flat);
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SortKeyLeavesTest,
+    ::testing::Combine(::testing::Values(SortKeyLeavesCase{"Freed", "free", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
+                                         SortKeyLeavesCase{"Unsorted", "unsort", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
+                                         SortKeyLeavesCase{"Hidden", "hide", "3 5 2 6 4 1", "1[3 5 2 4] 2[6 1]"},
+                                         SortKeyLeavesCase{"BoundToAnotherField", "rebind", "5 4 3 2 6 1",
+                                                           "1[5 4 3 2] 2[6 1]"}),
+                       ::testing::Bool(), ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Grouped" : "Flat") +
+             (std::get<2>(info.param) ? "Smart" : "Reload");
+    });
 
 struct RefusalCase {
   const char* Name;
