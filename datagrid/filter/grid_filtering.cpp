@@ -337,6 +337,12 @@ void TCustomdxDBGrid::DeleteColumnNodeData(int absoluteIndex) {
     if (auto* dbNode = dynamic_cast<TdxDBTreeListControlNode*>(node)) dbNode->DropColumn(absoluteIndex);
 }
 
+void TCustomdxDBGrid::MoveColumnNodeData(int fromIndex, int toIndex) {
+  TCustomdxDBTreeListControl::MoveColumnNodeData(fromIndex, toIndex);
+  for (TdxTreeListNode* node : FHiddenNodes)
+    if (auto* dbNode = dynamic_cast<TdxDBTreeListControlNode*>(node)) dbNode->MoveColumn(fromIndex, toIndex);
+}
+
 // --- Header buttons and the status panel ---------------------------------------------------------
 
 int TCustomdxDBGrid::GetColumnHeaderButtonState(int absoluteIndex) const {

@@ -378,9 +378,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void SaveColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
   void LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
   // A column that goes leaves the filter and the drop-down; hidden records
-  // lose its cells as shown ones do.
+  // lose its cells as shown ones do, and move them as shown ones do.
   void ColumnRemoving(TdxTreeListColumn* column) override;
   void DeleteColumnNodeData(int absoluteIndex) override;
+  void MoveColumnNodeData(int fromIndex, int toIndex) override;
   void ColumnsChanged(TdxTreeListColumn* column) override;
   // Filtering many nodes: NodePassesFilter runs the criteria compiled once
   // while the returned scope lives.

@@ -192,6 +192,49 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<2>(info.param) ? "Smart" : "Reload");
     });
 
+// The nodes keep their cells by column place: a column moved in code takes
+// its cells along in every row, grouped or not, shown or hidden by the
+// filter at the time.
+TEST_F(GroupTest, AMovedColumnShowsItsOwnFieldInEveryRow) {
+  // Each record's texts by field.
+  std::map<int, std::map<std::string, std::string>> texts;
+  for (Data->First(); !Data->Eof(); Data->Next())
+    for (int f = 0; f < Data->FieldCount(); ++f)
+      texts[CurrentId()][Data->Fields()[f]->FieldName()] = Data->Fields()[f]->DisplayText();
+  Data->First();
+  const auto expectCells = [&](const char* when, int records) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+    int rows = 0;
+    for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext()) {
+      if (node->Count() > 0) continue;
+      ++rows;
+      const int id = std::stoi(Grid->GetCellText(node, Col("HOME_ID")->Index()));
+      for (int c = 0; c < Grid->ColumnCount(); ++c) {
+        const TdxDBTreeListColumn* column = Grid->DBColumn(c);
+        if (column->GroupIndex() >= 0) continue;
+        EXPECT_EQ(Grid->GetCellText(node, c), texts[id][column->FieldName()])
+            << "record " << id << ", " << column->FieldName();
+      }
+    }
+    EXPECT_EQ(rows, records);
+    Grid->CheckInvariants();
+  };
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "grouped" : "flat");
+    if (Grid == nullptr) Make();
+    if (grouped) Col("HOUSE")->SetGroupIndex(0);
+    Grid->Filter().Criteria().AddColumnItem(nullptr, Col("STREET"), false, "Mira", Variant("Mira"), ocEqual);
+    Grid->FilterChanged();
+    Col("AMOUNT")->SetIndex(0);
+    expectCells("moved to the front", 3);
+    Col("NAME")->SetIndex(4);
+    expectCells("moved to the back", 3);
+    Grid->Filter().ClearAll();
+    expectCells("every record shown again", static_cast<int>(Rows.size()));
+  }
+}
+
 struct RefusalCase {
   const char* Name;
   std::function<void(TdxDBGrid&, TdxDBTreeListColumn& target)> Prepare;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,9 @@
 namespace {
 
 // One step on a row: a text, a kept value (or none), a lookup key, the
-// key, the preview, or a dropped column.
+// key, the preview, a dropped column, or a column moved to another place.
 struct Step {
-  enum Kind { Text, Value, Forget, Lookup, Key, Preview, Drop } What;
+  enum Kind { Text, Value, Forget, Lookup, Key, Preview, Drop, Move } What;
   int Column = 0;
   std::string Words;
   Variant Data;
@@ -29,6 +30,8 @@ Step L(int column, Variant key) { return {Step::Lookup, column, {}, std::move(ke
 Step K(Variant key) { return {Step::Key, 0, {}, std::move(key)}; }
 Step P(std::string text) { return {Step::Preview, 0, std::move(text), Variant()}; }
 Step D(int column) { return {Step::Drop, column, {}, Variant()}; }
+// The column at from goes to place to (given as the step's value).
+Step M(int from, int to) { return {Step::Move, from, {}, Variant(to)}; }
 
 // What the row should read as: the same steps on plain vectors.
 struct Model {
@@ -57,6 +60,15 @@ struct Model {
       case Step::Drop:
         if (s.Column < static_cast<int>(Cells.size())) Cells.erase(Cells.begin() + s.Column);
         break;
+      case Step::Move: {
+        const int to = s.Data.AsInteger();
+        if (std::min(s.Column, to) >= static_cast<int>(Cells.size())) break;
+        At(std::max(s.Column, to));
+        const Cell taken = Cells[static_cast<std::size_t>(s.Column)];
+        Cells.erase(Cells.begin() + s.Column);
+        Cells.insert(Cells.begin() + to, taken);
+        break;
+      }
     }
   }
 };
@@ -70,6 +82,7 @@ void Apply(TdxNodeCells& cells, const Step& s) {
     case Step::Key: cells.SetKey(s.Data); break;
     case Step::Preview: cells.SetPreview(s.Words); break;
     case Step::Drop: cells.DropColumn(s.Column); break;
+    case Step::Move: cells.MoveColumn(s.Column, s.Data.AsInteger()); break;
   }
 }
 
@@ -170,13 +183,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {V(0, Variant("one")), V(0, Variant(1.5)), V(0, Variant::Null()), V(0, VarArrayCreate(0, 2)), F(0)}},
         CellsCase{"KeyThatIsAColumnsValue",
                   {T(0, "17"), V(0, Variant(17)), T(1, "Street"), K(Variant(17))},
-                  {V(0, Variant(18)), K(Variant(18)), F(0), D(0)}},
+                  {V(0, Variant(18)), K(Variant(18)), M(0, 1), M(1, 3), F(3), D(0)}},
         CellsCase{"KeysOfOtherKinds",
                   {K(Variant("KEY-1")), T(0, "a")},
                   {K(VarArrayCreate(0, 1)), K(Variant(2.5)), K(Variant::Null())}},
         CellsCase{"LookupKeysAndDroppedColumns",
                   {T(0, "a"), T(1, "Moscow"), L(1, Variant(77)), V(1, Variant("Moscow")), T(2, "c"), V(2, Variant(3))},
                   {D(0), L(0, Variant(78)), D(1), D(0), D(5)}},
+        CellsCase{"MovedColumns",
+                  {T(0, "a"), V(0, Variant(1)), T(1, "Moscow"), L(1, Variant(77)), T(2, "c"), V(2, Variant(2.5))},
+                  {M(0, 2), M(2, 0), M(1, 0), M(0, 5), M(6, 1), M(7, 9), M(4, 4), M(5, 0)}},
         CellsCase{"EmptyRow", {}, {P("only a preview"), P(""), K(Variant(1)), T(3, "late column")}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
