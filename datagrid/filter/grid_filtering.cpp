@@ -324,11 +324,13 @@ void TCustomdxDBGrid::ColumnRemoving(TdxTreeListColumn* column) {
 
 void TCustomdxDBGrid::ColumnsChanged(TdxTreeListColumn* column) {
   TCustomdxDBTreeListControl::ColumnsChanged(column);
+  // The refilter totals again, and its totals take the columns' new places:
+  // the totals' repair is decided on the places before it.
+  ColumnsPlacedForSummaries();
   if (FFilterColumnGone) {
     FFilterColumnGone = false;
     FilterChanged();
   }
-  ColumnsPlacedForSummaries();
 }
 
 void TCustomdxDBGrid::DeleteColumnNodeData(int absoluteIndex) {

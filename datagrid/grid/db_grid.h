@@ -463,6 +463,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void SettleSummaries();
   // The columns changed: totals that stand by a column's place follow it.
   void ColumnsPlacedForSummaries();
+  // A total reads a field no column shows whose numbers the nodes lack.
+  bool UnshownSummaryFieldMissing() const;
   void KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const;
   // The field's place among those fields; -1 when it is not one.
   int UnshownSummaryField(const TField* field) const;

@@ -1027,9 +1027,11 @@ class SummaryChangeTotalTest : public GridTest, public ::testing::WithParamInter
     Variant Amount, Fee;
   };
   std::vector<TRecord> Records;
+  // The records the grid's filter lets through.
+  std::function<bool(const TRecord&)> Shown = [](const TRecord&) { return true; };
 
   // The footer and, when grouped, each group row's own total and item
-  // total, against the records.
+  // total, against the records shown.
   void ExpectTotals(const char* when, TTotalOf footer, TTotalOf own, TTotalOf item) {
     SCOPED_TRACE(when);
     const auto add = [&](TdxSummaryAccumulator& total, TTotalOf of, const TRecord& record) {
@@ -1041,13 +1043,17 @@ class SummaryChangeTotalTest : public GridTest, public ::testing::WithParamInter
     TdxSummaryAccumulator footerTotal;
     int records = 0;
     for (const TRecord& record : Records) {
+      if (!Shown(record)) continue;
       ++records;
       ++groupRecords[record.G];
       add(footerTotal, footer, record);
       add(groups[record.G].first, own, record);
       add(groups[record.G].second, item, record);
     }
-    EXPECT_EQ(Grid->FooterSummaryValue(0), FinishSummary(footerTotal, footer.Type, records)) << "footer";
+    // The footer's column (HOME_ID) may have been moved.
+    int footerIndex = 0;
+    while (footerIndex < Grid->ColumnCount() && Grid->DBColumn(footerIndex)->FieldName() != "HOME_ID") ++footerIndex;
+    EXPECT_EQ(Grid->FooterSummaryValue(footerIndex), FinishSummary(footerTotal, footer.Type, records)) << "footer";
     if (!GetParam().Grouped) return;
     ASSERT_EQ(Grid->Count(), static_cast<int>(groups.size()));
     int i = 0;
@@ -1099,7 +1105,26 @@ TEST_P(SummaryChangeTotalTest, TotalsFollowTheRecordsWhenTheirFieldStopsBeingSho
   TTotalOf footer{"AMOUNT", cstSum}, own{"AMOUNT", cstSum}, itemTotal{"AMOUNT", cstSum};
   ExpectTotals("loaded", footer, own, itemTotal);
 
-  if (change == "free") {
+  // The column showing the totals' field may carry a filter condition, a
+  // sort or a grouping of its own (below G's) when it goes, hides or moves.
+  const auto carries = [&](const char* what) { return change.find(what) != std::string::npos; };
+  if (carries("sorted")) amount->SetSorted(csDown);
+  if (carries("grouped")) amount->SetGroupIndex(c.Grouped ? 1 : 0);
+  if (carries("filtered")) {
+    Grid->Filter().Criteria().AddColumnItem(nullptr, amount, false, "", Variant(0.0), ocGreater);
+    Grid->FilterChanged();
+    Shown = [](const TRecord& record) { return !record.Amount.IsNull() && record.Amount.AsDouble() > 0; };
+  }
+  if (carries("sorted") || carries("grouped") || carries("filtered")) ExpectTotals("carrying", footer, own, itemTotal);
+
+  if (change.rfind("free ", 0) == 0) {
+    delete amount;
+    Shown = [](const TRecord&) { return true; };
+  } else if (change.rfind("hide ", 0) == 0) {
+    amount->SetVisible(false);
+  } else if (change.rfind("move ", 0) == 0) {
+    amount->SetIndex(0);
+  } else if (change == "free") {
     delete amount;
   } else if (change == "rebind") {
     amount->SetFieldName("PHONE");
@@ -1141,7 +1166,10 @@ TEST_P(SummaryChangeTotalTest, TotalsFollowTheRecordsWhenTheirFieldStopsBeingSho
 
 std::vector<SummaryChangeCase> SummaryChangeCases() {
   std::vector<SummaryChangeCase> cases;
-  for (const char* change : {"free", "rebind", "footer field", "group field", "type", "field and type"})
+  for (const char* change : {"free", "rebind", "footer field", "group field", "type", "field and type",
+                             "free filtered", "free sorted", "free grouped", "free filtered sorted grouped",
+                             "hide filtered", "hide filtered sorted", "move filtered sorted", "move grouped", "move only",
+                             "move filtered", "move sorted"})
     for (const bool smart : {false, true})
       for (const bool loadAll : {false, true})
         for (const bool grouped : {false, true})
