@@ -279,7 +279,8 @@ void TCustomdxDBTreeListControl::DeleteColumnNodeData(int absoluteIndex) {
 }
 
 void TCustomdxDBTreeListControl::MoveColumn(int fromIndex, int toIndex) {
-  if (fromIndex >= 0 && toIndex >= 0 && fromIndex < ColumnCount() && toIndex < ColumnCount() && fromIndex != toIndex)
+  if (fromIndex >= 0 && toIndex >= 0 && fromIndex < ColumnCount() && toIndex < ColumnCount() &&
+      fromIndex != toIndex)
     MoveColumnNodeData(fromIndex, toIndex);
   TCustomdxTreeListControl::MoveColumn(fromIndex, toIndex);
 }

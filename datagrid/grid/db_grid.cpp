@@ -167,7 +167,8 @@ void TCustomdxDBGrid::SetOptionsDB(const TdxDBGridOptionsDB& value) {
   // One mode's nodes are not another's (the record window's hold no
   // values): they go now, so that nothing filters, sorts, groups or totals
   // them before the reload makes the new mode's.
-  if ((IsBufferMode() != bufferBefore || IsPartialMode() != partialBefore) && !IsLoading() && !IsDestroying()) {
+  if ((IsBufferMode() != bufferBefore || IsPartialMode() != partialBefore) && !IsLoading() &&
+      !IsDestroying()) {
     CloseEditor();
     FAllLoaded = false;
     FInsertedNode = nullptr;

@@ -94,7 +94,8 @@ void TCustomdxDBGrid::ColumnsPlacedForSummaries() {
 bool TCustomdxDBGrid::UnshownSummaryFieldMissing() const {
   const std::vector<TField*> needed = UnshownSummaryFieldsNeeded();
   return std::any_of(needed.begin(), needed.end(), [&](const TField* field) {
-    return std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) == FUnshownSummaryFields.end();
+    return std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) ==
+           FUnshownSummaryFields.end();
   });
 }
 

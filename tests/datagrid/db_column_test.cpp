@@ -213,7 +213,8 @@ TEST_P(FieldTypes, SwitchingTheRecordModeWorksOnTheNodesTheReloadMakes) {
   Data->Open();
   const int count = static_cast<int>(c.Values.size());
   for (int id = 1; id <= count; ++id)
-    Data->AppendRecord({Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
+    Data->AppendRecord(
+        {Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
   TField* field = Data->FieldByName("VALUE");
   if (c.Prepare) c.Prepare(*field);
   std::vector<std::string> texts;
@@ -236,12 +237,13 @@ TEST_P(FieldTypes, SwitchingTheRecordModeWorksOnTheNodesTheReloadMakes) {
   if (!c.Groups.empty() && chosen != c.Values.end()) {
     const Variant value = *chosen;
     for (int id = 1; id <= count; ++id)
-      if (!c.Values[static_cast<std::size_t>(id - 1)].IsNull() && c.Values[static_cast<std::size_t>(id - 1)] == value)
+      if (!c.Values[static_cast<std::size_t>(id - 1)].IsNull() &&
+          c.Values[static_cast<std::size_t>(id - 1)] == value)
         passing.push_back(id);
     Grid->Filter().ApplyValue(column, value, texts[static_cast<std::size_t>(chosen - c.Values.begin())]);
   } else if (!c.Greater.empty()) {
-    Grid->Filter().Criteria().AddColumnItem(nullptr, column, false, VarToStr(c.Greater[0].first), c.Greater[0].first,
-                                            ocGreater);
+    Grid->Filter().Criteria().AddColumnItem(nullptr, column, false, VarToStr(c.Greater[0].first),
+                                            c.Greater[0].first, ocGreater);
     passing = c.Greater[0].second;
   } else {
     Grid->Filter().ApplyBlanks(column, true);
@@ -279,13 +281,13 @@ TEST_P(FieldTypes, SwitchingTheRecordModeWorksOnTheNodesTheReloadMakes) {
     bool On;
   };
   const TSwitch switches[] = {
-      {"load all on", edgoLoadAllRecords, true},   {"smart refresh on", edgoSmartRefresh, true},
-      {"load all off", edgoLoadAllRecords, false}, {"partial on", edgoPartialLoad, true},
-      {"smart reload on", edgoSmartReload, true},  {"load all on over partial", edgoLoadAllRecords, true},
-      {"partial on again", edgoPartialLoad, true}, {"load all off again", edgoLoadAllRecords, false},
+      {"load all on", edgoLoadAllRecords, true},      {"smart refresh on", edgoSmartRefresh, true},
+      {"load all off", edgoLoadAllRecords, false},    {"partial on", edgoPartialLoad, true},
+      {"smart reload on", edgoSmartReload, true},     {"load all on over partial", edgoLoadAllRecords, true},
+      {"partial on again", edgoPartialLoad, true},    {"load all off again", edgoLoadAllRecords, false},
       {"smart refresh off", edgoSmartRefresh, false}, {"bookmarks off", edgoUseBookmarks, false},
-      {"partial off", edgoPartialLoad, false},     {"load all on last", edgoLoadAllRecords, true},
-      {"bookmarks on", edgoUseBookmarks, true},    {"load all off last", edgoLoadAllRecords, false},
+      {"partial off", edgoPartialLoad, false},        {"load all on last", edgoLoadAllRecords, true},
+      {"bookmarks on", edgoUseBookmarks, true},       {"load all off last", edgoLoadAllRecords, false},
   };
   for (const char* stage : {"filtered", "sorted", "grouped"}) {
     SCOPED_TRACE(stage);

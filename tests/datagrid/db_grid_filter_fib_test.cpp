@@ -130,7 +130,8 @@ class FibUnnumberedWindow : public ProgramDataSetTest, public ::testing::WithPar
 
 TEST_P(FibUnnumberedWindow, SettlesWithTheBarAtTheDataSetsEnds) {
   const int shown = GetParam();
-  TpFIBDataSet& data = NewDataSet({"SELECT HOME_ID, NAME, PHONE FROM HOME_PHONES ORDER BY HOME_ID"}, "fdsUnnumbered");
+  TpFIBDataSet& data =
+      NewDataSet({"SELECT HOME_ID, NAME, PHONE FROM HOME_PHONES ORDER BY HOME_ID"}, "fdsUnnumbered");
   data.OnFilterRecord = [shown](TDataSet* dataSet, bool& accept) {
     accept = dataSet->FieldByName("HOME_ID")->AsInteger() <= shown;
   };
@@ -153,7 +154,8 @@ TEST_P(FibUnnumberedWindow, SettlesWithTheBarAtTheDataSetsEnds) {
   grid->SetParent(Window.get());
   grid->SetBounds(0, 0, 500, 400);
   grid->SetOptionsDB({edgoCancelOnExit, edgoCanNavigation, edgoUseBookmarks});
-  for (const char* name : {"HOME_ID", "PHONE", "NAME"}) grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+  for (const char* name : {"HOME_ID", "PHONE", "NAME"})
+    grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
   grid->SetKeyField("HOME_ID");
   grid->SetDataSource(source);
   ASSERT_TRUE(grid->IsBufferMode());
@@ -170,7 +172,8 @@ TEST_P(FibUnnumberedWindow, SettlesWithTheBarAtTheDataSetsEnds) {
   grid->CheckInvariants();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shown, FibUnnumberedWindow, ::testing::Values(0, 5),
-                         [](const auto& info) { return info.param == 0 ? std::string("None") : std::string("Some"); });
+INSTANTIATE_TEST_SUITE_P(Shown, FibUnnumberedWindow, ::testing::Values(0, 5), [](const auto& info) {
+  return info.param == 0 ? std::string("None") : std::string("Some");
+});
 
 }  // namespace

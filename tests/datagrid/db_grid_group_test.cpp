@@ -14,12 +14,12 @@
 
 #include "datagrid/filter/grid_filter.h"
 #include "datagrid/grid/db_grid.h"
+#include "framework/core/storage/registry.h"
 #include "framework/core/system/screen_cursor.h"
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/text.h"
 #include "grid/tree_list/tree_list_errors.h"
 #include "tests/datagrid/grid_fixture.h"
-#include "framework/core/storage/registry.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_input.h"
 
@@ -181,12 +181,13 @@ TEST_P(SortKeyLeavesTest, TheRowsFollowTheKeysThatRemain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SortKeyLeavesTest,
-    ::testing::Combine(::testing::Values(SortKeyLeavesCase{"Freed", "free", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
-                                         SortKeyLeavesCase{"Unsorted", "unsort", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
-                                         SortKeyLeavesCase{"Hidden", "hide", "3 5 2 6 4 1", "1[3 5 2 4] 2[6 1]"},
-                                         SortKeyLeavesCase{"BoundToAnotherField", "rebind", "5 4 3 2 6 1",
-                                                           "1[5 4 3 2] 2[6 1]"}),
-                       ::testing::Bool(), ::testing::Bool()),
+    ::testing::Combine(
+        ::testing::Values(SortKeyLeavesCase{"Freed", "free", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
+                          SortKeyLeavesCase{"Unsorted", "unsort", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
+                          SortKeyLeavesCase{"Hidden", "hide", "3 5 2 6 4 1", "1[3 5 2 4] 2[6 1]"},
+                          SortKeyLeavesCase{"BoundToAnotherField", "rebind", "5 4 3 2 6 1",
+                                            "1[5 4 3 2] 2[6 1]"}),
+        ::testing::Bool(), ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Grouped" : "Flat") +
              (std::get<2>(info.param) ? "Smart" : "Reload");
@@ -1052,8 +1053,10 @@ class SummaryChangeTotalTest : public GridTest, public ::testing::WithParamInter
     }
     // The footer's column (HOME_ID) may have been moved.
     int footerIndex = 0;
-    while (footerIndex < Grid->ColumnCount() && Grid->DBColumn(footerIndex)->FieldName() != "HOME_ID") ++footerIndex;
-    EXPECT_EQ(Grid->FooterSummaryValue(footerIndex), FinishSummary(footerTotal, footer.Type, records)) << "footer";
+    while (footerIndex < Grid->ColumnCount() && Grid->DBColumn(footerIndex)->FieldName() != "HOME_ID")
+      ++footerIndex;
+    EXPECT_EQ(Grid->FooterSummaryValue(footerIndex), FinishSummary(footerTotal, footer.Type, records))
+        << "footer";
     if (!GetParam().Grouped) return;
     ASSERT_EQ(Grid->Count(), static_cast<int>(groups.size()));
     int i = 0;
@@ -1115,7 +1118,8 @@ TEST_P(SummaryChangeTotalTest, TotalsFollowTheRecordsWhenTheirFieldStopsBeingSho
     Grid->FilterChanged();
     Shown = [](const TRecord& record) { return !record.Amount.IsNull() && record.Amount.AsDouble() > 0; };
   }
-  if (carries("sorted") || carries("grouped") || carries("filtered")) ExpectTotals("carrying", footer, own, itemTotal);
+  if (carries("sorted") || carries("grouped") || carries("filtered"))
+    ExpectTotals("carrying", footer, own, itemTotal);
 
   if (change.rfind("free ", 0) == 0) {
     delete amount;
@@ -1168,8 +1172,8 @@ std::vector<SummaryChangeCase> SummaryChangeCases() {
   std::vector<SummaryChangeCase> cases;
   for (const char* change : {"free", "rebind", "footer field", "group field", "type", "field and type",
                              "free filtered", "free sorted", "free grouped", "free filtered sorted grouped",
-                             "hide filtered", "hide filtered sorted", "move filtered sorted", "move grouped", "move only",
-                             "move filtered", "move sorted"})
+                             "hide filtered", "hide filtered sorted", "move filtered sorted", "move grouped",
+                             "move only", "move filtered", "move sorted"})
     for (const bool smart : {false, true})
       for (const bool loadAll : {false, true})
         for (const bool grouped : {false, true})

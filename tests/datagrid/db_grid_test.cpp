@@ -296,17 +296,18 @@ TEST_P(UnnumberedRecordWindow, SettlesWithTheBarAtTheDataSetsEnds) {
   Grid->CheckInvariants();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, UnnumberedRecordWindow,
-    ::testing::Values(UnnumberedCase{"BindEmpty", "bind", 0}, UnnumberedCase{"Bind", "bind", 3},
-                      UnnumberedCase{"DefaultFieldsEmpty", "default fields", 0},
-                      UnnumberedCase{"DefaultFields", "default fields", 3},
-                      UnnumberedCase{"ProgramDeleteOfTheLast", "program delete", 1},
-                      UnnumberedCase{"ProgramDelete", "program delete", 3},
-                      UnnumberedCase{"CtrlDeleteOfTheLast", "ctrl delete", 1},
-                      UnnumberedCase{"CtrlDelete", "ctrl delete", 3},
-                      UnnumberedCase{"UngroupEmpty", "ungroup", 0}, UnnumberedCase{"Ungroup", "ungroup", 3}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Paths, UnnumberedRecordWindow,
+                         ::testing::Values(UnnumberedCase{"BindEmpty", "bind", 0},
+                                           UnnumberedCase{"Bind", "bind", 3},
+                                           UnnumberedCase{"DefaultFieldsEmpty", "default fields", 0},
+                                           UnnumberedCase{"DefaultFields", "default fields", 3},
+                                           UnnumberedCase{"ProgramDeleteOfTheLast", "program delete", 1},
+                                           UnnumberedCase{"ProgramDelete", "program delete", 3},
+                                           UnnumberedCase{"CtrlDeleteOfTheLast", "ctrl delete", 1},
+                                           UnnumberedCase{"CtrlDelete", "ctrl delete", 3},
+                                           UnnumberedCase{"UngroupEmpty", "ungroup", 0},
+                                           UnnumberedCase{"Ungroup", "ungroup", 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A grid whose bands are a little wider than its client: the horizontal bar
 // is needed only beside the vertical one, which the record window needs for
