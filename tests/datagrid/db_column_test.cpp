@@ -287,6 +287,7 @@ TEST_P(FieldTypes, SwitchingTheRecordModeWorksOnTheNodesTheReloadMakes) {
       {"partial on again", edgoPartialLoad, true},    {"load all off again", edgoLoadAllRecords, false},
       {"smart refresh off", edgoSmartRefresh, false}, {"bookmarks off", edgoUseBookmarks, false},
       {"partial off", edgoPartialLoad, false},        {"load all on last", edgoLoadAllRecords, true},
+      {"navigation off", edgoCanNavigation, false},   {"navigation on", edgoCanNavigation, true},
       {"bookmarks on", edgoUseBookmarks, true},       {"load all off last", edgoLoadAllRecords, false},
   };
   for (const char* stage : {"filtered", "sorted", "grouped"}) {
