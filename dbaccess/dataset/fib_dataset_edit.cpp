@@ -322,13 +322,17 @@ void TFIBCustomDataSet::StartUpdateTransaction() {
     transaction->StartTransaction();
 }
 
-void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint, std::string_view purpose) {
+void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint) {
   StartUpdateTransaction();
   TFIBTransaction* transaction = UpdateTransaction();
   // Without an active transaction the statements fail before they change
   // anything.
   if (transaction == nullptr || !transaction->Active() || Database() == nullptr) return;
-  savepoint.emplace(Database(), *transaction, purpose);
+  savepoint.emplace(Database(), *transaction, this);
+}
+
+bool TFIBCustomDataSet::WriteIsOneStatement(TUpdateKind kind) const {
+  return kind == ukDelete || !FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL().Text());
 }
 
 void TFIBCustomDataSet::RestoreRecords(const std::vector<std::vector<std::byte>>& records) {
@@ -456,7 +460,8 @@ void TFIBCustomDataSet::InternalPost() {
     FScratchIndex = -1;
     try {
       std::optional<TSavepoint> savepoint;
-      OpenUpdateSavepoint(savepoint, "POST");
+      if (FAutoCommit || !WriteIsOneStatement(status == cusInserted ? ukInsert : ukModify))
+        OpenUpdateSavepoint(savepoint);
       PostBySQL(buffer);
       AutoCommitUpdates();
       if (savepoint) savepoint->Keep();
@@ -497,7 +502,7 @@ void TFIBCustomDataSet::InternalDelete() {
     const std::byte status = buffer[5];
     try {
       std::optional<TSavepoint> savepoint;
-      OpenUpdateSavepoint(savepoint, "DELETE");
+      if (FAutoCommit || !WriteIsOneStatement(ukDelete)) OpenUpdateSavepoint(savepoint);
       DeleteBySQL();
       if (savepoint) savepoint->Keep();
     } catch (...) {

@@ -248,6 +248,10 @@ void TpFIBDataSet::ExecuteModifyStatement(TFIBQuery& query, TRecordBuffer buffer
   RunDetailStatements(kind, true, buffer);
 }
 
+bool TpFIBDataSet::WriteIsOneStatement(TUpdateKind kind) const {
+  return !DetailActive(kind) && TFIBDataSet::WriteIsOneStatement(kind);
+}
+
 void TpFIBDataSet::PostBySQL(TRecordBuffer buffer) {
   // The record says what it is: applying cached updates runs in browse
   // state, where a new record must still go through the insert statement.
