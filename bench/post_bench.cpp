@@ -9,7 +9,7 @@
 // touched before, so that neither side meets the record versions the other
 // left: the dataset opens over its rows (fetched whole, untimed), then edits
 // and posts each; the baseline executes an UPDATE prepared once on the
-// client API, row after row. Three rounds each, alternating, the fastest
+// client API, row after row. Five rounds each, alternating, the fastest
 // counted, in processor time of the process (the engine runs in it). The
 // summary gives each side's microseconds a post and ends with
 // "post_ratio: X.XX", the dataset's time over the baseline's.
@@ -31,7 +31,7 @@ namespace {
 
 using namespace fetch_baseline;
 
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 // The write transaction both sides post in.
 std::unique_ptr<TFIBTransaction> WriteTransaction(TFIBDatabase& database) {

@@ -712,6 +712,9 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
 
  private:
   class TInternalScroll;
+  // The record being posted as typed and as cached, for a post that fails.
+  std::vector<std::byte> FPostTyped;
+  std::vector<std::byte> FPostCached;
   class TShownRecord;
 
   // Opening (fib_dataset_open.cpp)

@@ -332,7 +332,7 @@ void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint
 }
 
 bool TFIBCustomDataSet::WriteIsOneStatement(TUpdateKind kind) const {
-  return kind == ukDelete || !FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL().Text());
+  return kind == ukDelete || !FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL());
 }
 
 void TFIBCustomDataSet::RestoreRecords(const std::vector<std::vector<std::byte>>& records) {
@@ -363,7 +363,7 @@ TFIBQuery& TFIBCustomDataSet::PostStatement(TRecordBuffer buffer) const {
 
 void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
   TFIBQuery& query = PostStatement(buffer);
-  if (IsBlankText(query.SQL().Text())) {
+  if (IsBlankText(query.SQL())) {
     // Nothing could write this record: saying it was saved would lose it.
     RaiseClientError(&query == FInsertQuery ? ceCannotInsert : ceCannotUpdate, ComponentPath(this));
   }
@@ -377,7 +377,7 @@ void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
 }
 
 void TFIBCustomDataSet::RefreshPostedRecord(TRecordBuffer buffer) {
-  if (!FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL().Text())) return;
+  if (!FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL())) return;
   TFIBTransaction* update = UpdateTransaction();
   TFIBTransaction* own = FRefreshQuery->Transaction();
   if (update == nullptr || update == own || !update->Active()) {
@@ -450,8 +450,10 @@ void TFIBCustomDataSet::InternalPost() {
     // refresh, the automatic commit), leaves nothing of itself in the
     // transaction, and the cache and the record being edited as they were:
     // the user was told it failed, so no later commit may save it.
-    const std::vector<std::byte> typed(buffer, buffer + FRecordBufferSize);
-    std::vector<std::byte> cached;
+    // Kept between posts: a post costs no allocation for them.
+    std::vector<std::byte>& typed = FPostTyped;
+    std::vector<std::byte>& cached = FPostCached;
+    typed.assign(buffer, buffer + FRecordBufferSize);
     if (!inserting) {
       cached.resize(typed.size());
       ReadCachedRecord(index, cached.data());
@@ -552,7 +554,7 @@ void TFIBCustomDataSet::InternalRefresh() {
 
 bool TFIBCustomDataSet::RefreshRecord(TFIBQuery& query, TRecordBuffer buffer) {
   if (buffer == nullptr) return false;
-  if (IsBlankText(query.SQL().Text()) || !Active()) {
+  if (IsBlankText(query.SQL()) || !Active()) {
     if (Active() && GetRecordCount() > 0) RaiseClientError(ceCannotRefresh, ComponentPath(this));
     return false;
   }
