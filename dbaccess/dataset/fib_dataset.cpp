@@ -240,17 +240,17 @@ void TFIBCustomDataSet::CheckInactive() {
 // ---- Added virtual operations -----------------------------------------------------------
 
 bool TFIBCustomDataSet::CanEdit() const {
-  if (!IsBlankText(UpdateSQL().Text())) return true;
+  if (!IsBlankText(UpdateSQL())) return true;
   if (!FCachedUpdates || IsEmpty()) return false;
   return static_cast<TCachedUpdateStatus>(ActiveBuffer()[5]) == cusInserted;
 }
 
-bool TFIBCustomDataSet::CanInsert() const { return !IsBlankText(InsertSQL().Text()); }
-bool TFIBCustomDataSet::CanDelete() const { return !IsBlankText(DeleteSQL().Text()); }
+bool TFIBCustomDataSet::CanInsert() const { return !IsBlankText(InsertSQL()); }
+bool TFIBCustomDataSet::CanDelete() const { return !IsBlankText(DeleteSQL()); }
 
 bool TFIBCustomDataSet::GetCanModify() const {
-  return !IsBlankText(InsertSQL().Text()) || !IsBlankText(UpdateSQL().Text()) ||
-         !IsBlankText(DeleteSQL().Text());
+  return !IsBlankText(InsertSQL()) || !IsBlankText(UpdateSQL()) ||
+         !IsBlankText(DeleteSQL());
 }
 
 bool TFIBCustomDataSet::RecordIsVisible(TRecordBuffer buffer) const {

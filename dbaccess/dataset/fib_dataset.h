@@ -348,7 +348,14 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   // for a post, delete or apply that must leave nothing behind when it
   // fails; none without an active transaction (the statements then fail
   // before they change anything).
-  void OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint, std::string_view purpose);
+  void OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint);
+  // Writing a record of the kind sends one statement that changes data and
+  // nothing after it: the server undoes a single statement that fails by
+  // itself, so such a write needs no savepoint of the layer's. A refresh
+  // after the post is a second statement that may fail once the first has
+  // written. (The blobs and arrays written for the statement before it are
+  // not data: no row holds them unless the statement succeeds.)
+  virtual bool WriteIsOneStatement(TUpdateKind kind) const;
   // Writes records read with ReadCachedRecord back into their slots.
   void RestoreRecords(const std::vector<std::vector<std::byte>>& records);
   // Whether a blob field holds changes not yet posted (false for any other
@@ -599,9 +606,23 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
   virtual void DoUpdateRecord(TUpdateKind kind, TUpdateAction& action);
   virtual void DoUpdateError(EDatabaseError& error, TUpdateKind kind, TUpdateAction& action);
   virtual void ApplyRecordUpdate(TRecordBuffer buffer, TUpdateKind kind);
+  // The records an apply has written since it began or since a handler
+  // last committed: what a failure, or a handler's rollback, takes back.
+  struct TApplyUnit;
   // One changed record of an apply: the handlers' decisions and the
   // statement, retried as OnUpdateError asks.
-  void ApplyCachedRecord(int index, TRecordBuffer buffer, TUpdateKind kind);
+  void ApplyCachedRecord(int index, TRecordBuffer buffer, TUpdateKind kind, TApplyUnit& unit);
+  // Whether an apply must run inside a savepoint: anything but one record
+  // written by one statement, without handlers and without the commit.
+  bool ApplyNeedsSavepoint(bool autoCommit);
+  // Brings the records in line with what the handlers' ends of the
+  // transaction did to the server: a commit stored the unit's records (they
+  // are marked applied and leave the unit), a rollback took them back (they
+  // are pending again as before the apply, and the apply fails).
+  void SettleApplyEnds(TApplyUnit& unit);
+  // The record at the logical index is on the server: its status becomes
+  // what CommitUpdates would make it.
+  void MarkApplied(int index);
   // Called after the fields were bound at opening.
   virtual void DoAfterBind() {}
   // Called after a cancel so that array fields write their element
@@ -691,6 +712,9 @@ class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {
 
  private:
   class TInternalScroll;
+  // The record being posted as typed and as cached, for a post that fails.
+  std::vector<std::byte> FPostTyped;
+  std::vector<std::byte> FPostCached;
   class TShownRecord;
 
   // Opening (fib_dataset_open.cpp)

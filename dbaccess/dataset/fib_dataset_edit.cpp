@@ -322,13 +322,17 @@ void TFIBCustomDataSet::StartUpdateTransaction() {
     transaction->StartTransaction();
 }
 
-void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint, std::string_view purpose) {
+void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint) {
   StartUpdateTransaction();
   TFIBTransaction* transaction = UpdateTransaction();
   // Without an active transaction the statements fail before they change
   // anything.
   if (transaction == nullptr || !transaction->Active() || Database() == nullptr) return;
-  savepoint.emplace(Database(), *transaction, purpose);
+  savepoint.emplace(Database(), *transaction, this);
+}
+
+bool TFIBCustomDataSet::WriteIsOneStatement(TUpdateKind kind) const {
+  return kind == ukDelete || !FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL());
 }
 
 void TFIBCustomDataSet::RestoreRecords(const std::vector<std::vector<std::byte>>& records) {
@@ -359,7 +363,7 @@ TFIBQuery& TFIBCustomDataSet::PostStatement(TRecordBuffer buffer) const {
 
 void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
   TFIBQuery& query = PostStatement(buffer);
-  if (IsBlankText(query.SQL().Text())) {
+  if (IsBlankText(query.SQL())) {
     // Nothing could write this record: saying it was saved would lose it.
     RaiseClientError(&query == FInsertQuery ? ceCannotInsert : ceCannotUpdate, ComponentPath(this));
   }
@@ -373,7 +377,7 @@ void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
 }
 
 void TFIBCustomDataSet::RefreshPostedRecord(TRecordBuffer buffer) {
-  if (!FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL().Text())) return;
+  if (!FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL())) return;
   TFIBTransaction* update = UpdateTransaction();
   TFIBTransaction* own = FRefreshQuery->Transaction();
   if (update == nullptr || update == own || !update->Active()) {
@@ -446,8 +450,10 @@ void TFIBCustomDataSet::InternalPost() {
     // refresh, the automatic commit), leaves nothing of itself in the
     // transaction, and the cache and the record being edited as they were:
     // the user was told it failed, so no later commit may save it.
-    const std::vector<std::byte> typed(buffer, buffer + FRecordBufferSize);
-    std::vector<std::byte> cached;
+    // Kept between posts: a post costs no allocation for them.
+    std::vector<std::byte>& typed = FPostTyped;
+    std::vector<std::byte>& cached = FPostCached;
+    typed.assign(buffer, buffer + FRecordBufferSize);
     if (!inserting) {
       cached.resize(typed.size());
       ReadCachedRecord(index, cached.data());
@@ -456,7 +462,8 @@ void TFIBCustomDataSet::InternalPost() {
     FScratchIndex = -1;
     try {
       std::optional<TSavepoint> savepoint;
-      OpenUpdateSavepoint(savepoint, "POST");
+      if (FAutoCommit || !WriteIsOneStatement(status == cusInserted ? ukInsert : ukModify))
+        OpenUpdateSavepoint(savepoint);
       PostBySQL(buffer);
       AutoCommitUpdates();
       if (savepoint) savepoint->Keep();
@@ -497,7 +504,7 @@ void TFIBCustomDataSet::InternalDelete() {
     const std::byte status = buffer[5];
     try {
       std::optional<TSavepoint> savepoint;
-      OpenUpdateSavepoint(savepoint, "DELETE");
+      if (FAutoCommit || !WriteIsOneStatement(ukDelete)) OpenUpdateSavepoint(savepoint);
       DeleteBySQL();
       if (savepoint) savepoint->Keep();
     } catch (...) {
@@ -547,7 +554,7 @@ void TFIBCustomDataSet::InternalRefresh() {
 
 bool TFIBCustomDataSet::RefreshRecord(TFIBQuery& query, TRecordBuffer buffer) {
   if (buffer == nullptr) return false;
-  if (IsBlankText(query.SQL().Text()) || !Active()) {
+  if (IsBlankText(query.SQL()) || !Active()) {
     if (Active() && GetRecordCount() > 0) RaiseClientError(ceCannotRefresh, ComponentPath(this));
     return false;
   }

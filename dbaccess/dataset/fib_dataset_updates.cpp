@@ -7,6 +7,8 @@
 // logged versions back.
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "dbaccess/cache/records_cache.h"
 #include "dbaccess/client/errors.h"
@@ -161,6 +163,18 @@ class TFIBCustomDataSet::TShownRecord {
 
 void TFIBCustomDataSet::ApplyUpdates() { ApplyCachedUpdates(false); }
 
+struct TFIBCustomDataSet::TApplyUnit {
+  // The savepoint that follows the ends of the transaction; nullptr when the
+  // apply needs none (handlers then have no say).
+  TSavepoint* Savepoint = nullptr;
+  // Each record's logical index and the record as it stood before the apply.
+  std::vector<std::pair<int, std::vector<std::byte>>> Records;
+  // Statuses or records in the cache changed on the way.
+  bool CacheChanged = false;
+
+  void Add(int index, TRecordBuffer before, std::size_t size) { Records.push_back({index, {before, before + size}}); }
+};
+
 void TFIBCustomDataSet::ApplyCachedUpdates(bool autoCommit) {
   CheckOpen(" apply updates ");
   CheckBrowseMode();
@@ -170,13 +184,12 @@ void TFIBCustomDataSet::ApplyCachedUpdates(bool autoCommit) {
   FetchRestBeforeServerInsert();
   std::vector<std::byte> record(static_cast<std::size_t>(FRecordBufferSize));
   TRecordBuffer buffer = record.data();
-  // The records as they stood before this apply touched them (a refresh
-  // writes what the server made of a record into the cache).
-  std::vector<std::vector<std::byte>> touched;
+  TApplyUnit unit;
   try {
     // Set before the first change reaches the server (a handler's own
     // statements included), kept when the whole apply succeeded.
     std::optional<TSavepoint> savepoint;
+    const bool needsSavepoint = ApplyNeedsSavepoint(autoCommit);
     // Physical order is the order in which the records entered the cache.
     for (int physical = 1; physical <= FCache->HighRecord(); ++physical) {
       const int index = FUniDirectional ? physical - 1 : FCache->LogicalIndex(physical);
@@ -196,17 +209,26 @@ void TFIBCustomDataSet::ApplyCachedUpdates(bool autoCommit) {
         default:
           continue;
       }
-      if (!savepoint) OpenUpdateSavepoint(savepoint, "APPLY");
-      touched.push_back(record);
-      ApplyCachedRecord(index, buffer, kind);
+      if (needsSavepoint && !savepoint) {
+        OpenUpdateSavepoint(savepoint);
+        if (savepoint) {
+          savepoint->FollowEnds();
+          unit.Savepoint = &*savepoint;
+        }
+      }
+      ApplyCachedRecord(index, buffer, kind, unit);
     }
+    // The commit asked for here is the apply's own: it ends the savepoint.
+    if (savepoint) savepoint->StopFollowingEnds();
     if (autoCommit) AutoCommitUpdates();
     if (savepoint) savepoint->Keep();
   } catch (...) {
-    // The savepoint has undone the server's side; every record is pending
-    // again as it was before.
+    // The savepoint has undone the server's side of the unit; its records
+    // are pending again as they were before.
+    std::vector<std::vector<std::byte>> touched;
+    for (auto& entry : unit.Records) touched.push_back(std::move(entry.second));
     RestoreRecords(touched);
-    if (Active() && State() == dsBrowse && !touched.empty()) {
+    if (Active() && State() == dsBrowse && (!touched.empty() || unit.CacheChanged)) {
       UpdateCursorPos();
       Resync(TResyncMode{});
     }
@@ -214,7 +236,84 @@ void TFIBCustomDataSet::ApplyCachedUpdates(bool autoCommit) {
   }
 }
 
-void TFIBCustomDataSet::ApplyCachedRecord(int index, TRecordBuffer buffer, TUpdateKind kind) {
+bool TFIBCustomDataSet::ApplyNeedsSavepoint(bool autoCommit) {
+  if (autoCommit || OnUpdateRecord || OnUpdateError) return true;
+  int pending = 0;
+  const auto size = static_cast<std::size_t>(FRecordBufferSize);
+  std::vector<std::byte> record(size);
+  for (int index = FirstHeldRecord(); index < FFetchedCount; ++index) {
+    if (!IsHeld(index)) continue;
+    const auto status = static_cast<TCachedUpdateStatus>(FCache->RecordPointer(CacheSlot(index) + 1)[0]);
+    TUpdateKind kind;
+    if (status == cusModified)
+      kind = ukModify;
+    else if (status == cusInserted)
+      kind = ukInsert;
+    else if (status == cusDeleted)
+      kind = ukDelete;
+    else
+      continue;
+    if (++pending > 1 || !WriteIsOneStatement(kind)) return true;
+  }
+  return false;
+}
+
+void TFIBCustomDataSet::SettleApplyEnds(TApplyUnit& unit) {
+  if (unit.Savepoint == nullptr) return;
+  bool undone = false;
+  for (const bool committed : unit.Savepoint->TakeEnds()) {
+    if (unit.Records.empty()) continue;
+    unit.CacheChanged = true;
+    if (committed) {
+      for (const auto& entry : unit.Records) MarkApplied(entry.first);
+    } else {
+      std::vector<std::vector<std::byte>> taken;
+      for (auto& entry : unit.Records) taken.push_back(std::move(entry.second));
+      RestoreRecords(taken);
+      undone = true;
+    }
+    unit.Records.clear();
+  }
+  // Going on would end in a success that the server does not hold: a
+  // commit of the updates would then mark as saved what was taken back.
+  if (undone)
+    throw EDatabaseError(ComponentPath(this) +
+                         ":\r\nThe transaction was rolled back while the cached updates were applied; "
+                         "the updates it took back are pending again.");
+}
+
+void TFIBCustomDataSet::MarkApplied(int index) {
+  char* record = FCache->RecordPointer(CacheSlot(index) + 1);
+  if (record == nullptr) return;
+  switch (static_cast<TCachedUpdateStatus>(record[0])) {
+    case cusModified:
+    case cusInserted:
+      record[0] = static_cast<char>(cusUnmodified);
+      break;
+    case cusDeleted:
+      record[0] = static_cast<char>(cusDeletedApplied);
+      break;
+    default:
+      return;
+  }
+  if (FPendingUpdateCount > 0) --FPendingUpdateCount;
+  if (FScratchIndex == index) FScratchIndex = -1;
+}
+
+void TFIBCustomDataSet::ApplyCachedRecord(int index, TRecordBuffer buffer, TUpdateKind kind, TApplyUnit& unit) {
+  const auto size = static_cast<std::size_t>(FRecordBufferSize);
+  // The record as cached before the apply wrote it (a refresh changes it).
+  const std::vector<std::byte> before(buffer, buffer + size);
+  bool written = false;
+  // A handler that wrote the record itself did so before any end of the
+  // transaction it made on the way: the end decides for the record too.
+  const auto writtenByHandler = [&](TUpdateAction action) {
+    if (action == uaApplied && !written) {
+      unit.Add(index, const_cast<TRecordBuffer>(before.data()), size);
+      written = true;
+    }
+    SettleApplyEnds(unit);
+  };
   TUpdateAction action = uaApply;
   if (OnUpdateRecord) {
     action = uaFail;
@@ -225,23 +324,40 @@ void TFIBCustomDataSet::ApplyCachedRecord(int index, TRecordBuffer buffer, TUpda
       action = uaFail;
       TShownRecord shown(*this, buffer);
       DoUpdateError(e, kind, action);
+      writtenByHandler(action);
       if (action == uaFail) throw;
       if (action == uaAbort) RaiseUserAbort(*this);
     }
+    writtenByHandler(action);
     if (action == uaFail)
       throw EDatabaseError(ComponentPath(this) + ":\r\nUpdate of a cached record failed.");
     if (action == uaAbort) RaiseUserAbort(*this);
   }
   while (action == uaApply || action == uaRetry) {
     try {
-      ApplyRecordUpdate(buffer, kind);
+      // A write of several statements that fails half-way must leave
+      // nothing for the error handler to retry over, skip or commit.
+      try {
+        std::optional<TSavepoint> step;
+        if (OnUpdateError && unit.Savepoint != nullptr && !WriteIsOneStatement(kind)) OpenUpdateSavepoint(step);
+        ApplyRecordUpdate(buffer, kind);
+        if (step) step->Keep();
+      } catch (...) {
+        // Neither the server nor the cache holds anything of the failed
+        // write (a refresh may have written what it read into the cache).
+        RestoreRecords({before});
+        throw;
+      }
       action = uaApplied;
+      if (!written) unit.Add(index, const_cast<TRecordBuffer>(before.data()), size);
+      written = true;
     } catch (EFIBError& e) {
       action = uaFail;
       {
         TShownRecord shown(*this, buffer);
         DoUpdateError(e, kind, action);
       }
+      writtenByHandler(action);
       if (action == uaFail) throw;
       if (action == uaAbort) RaiseUserAbort(*this);
       // A retry runs the statement again from the record as cached.

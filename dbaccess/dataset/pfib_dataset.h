@@ -173,6 +173,8 @@ class TpFIBDataSet : public TFIBDataSet, public TUserEventReceiver {
   void InternalPost() override;
   void InternalDelete() override;
   void PostBySQL(TRecordBuffer buffer) override;
+  // The statements run beside the dataset's own make more than one.
+  bool WriteIsOneStatement(TUpdateKind kind) const override;
   void DeleteBySQL() override;
   void InternalPrepare() override;
   void InternalRefresh() override;

@@ -42,7 +42,7 @@ bool TpFIBDataSet::AutoSqlAllowed() const {
 
 bool TpFIBDataSet::DetailActive(TUpdateKind kind) const {
   for (const TDetailStatement& detail : FDetailStatements[kind])
-    if (detail.Active && detail.Query && !IsBlankText(detail.Query->SQL().Text())) return true;
+    if (detail.Active && detail.Query && !IsBlankText(detail.Query->SQL())) return true;
   return false;
 }
 
@@ -79,7 +79,7 @@ TFIBQuery& TpFIBDataSet::StatementOf(TUpdateKind kind) const {
 
 void TpFIBDataSet::CheckModifyRights(TUpdateKind kind) {
   TFIBQuery& query = StatementOf(kind);
-  if (IsBlankText(query.SQL().Text()) || query.Prepared() || IsNoAction(query)) return;
+  if (IsBlankText(query.SQL()) || query.Prepared() || IsNoAction(query)) return;
   // Prepared under the dataset's own transaction, which is running.
   TFIBTransaction* saved = query.Transaction();
   const TAtScopeExit restore([&query, saved] {
@@ -118,12 +118,12 @@ void TpFIBDataSet::DoBeforeEdit() {
 void TpFIBDataSet::ProtectEdit() {
   TAutoUpdateOptions& options = *FAutoUpdateOptions;
   const bool generates = options.AutoReWriteSqls() || options.UpdateOnlyModifiedFields();
-  if (generates && IsBlankText(RefreshSQL().Text()))
+  if (generates && IsBlankText(RefreshSQL()))
     SetGeneratedText(RefreshQuery(), GenerateSQLTextFor(skRefresh));
   // The record as the server has it now, so that the lock compares with it
   // (without a refresh text there is nothing to read it with).
-  if (!IsBlankText(RefreshSQL().Text())) InternalRefresh();
-  if (generates && IsBlankText(UpdateSQL().Text())) {
+  if (!IsBlankText(RefreshSQL())) InternalRefresh();
+  if (generates && IsBlankText(UpdateSQL())) {
     const bool onlyModified = options.UpdateOnlyModifiedFields();
     const TAtScopeExit restore([&options, onlyModified] { options.SetUpdateOnlyModifiedFields(onlyModified); });
     options.SetUpdateOnlyModifiedFields(false);
@@ -207,7 +207,7 @@ void TpFIBDataSet::RegenerateForState(TDataSetState state) {
 
 void TpFIBDataSet::RunDetailStatements(TUpdateKind kind, bool after, TRecordBuffer buffer) {
   for (TDetailStatement& detail : FDetailStatements[kind]) {
-    if (!detail.Active || detail.After != after || !detail.Query || IsBlankText(detail.Query->SQL().Text()))
+    if (!detail.Active || detail.After != after || !detail.Query || IsBlankText(detail.Query->SQL()))
       continue;
     TFIBQuery& query = *detail.Query;
     // A statement without a connection of its own runs where the dataset's
@@ -246,6 +246,10 @@ void TpFIBDataSet::ExecuteModifyStatement(TFIBQuery& query, TRecordBuffer buffer
     query.CloseCursor();
   }
   RunDetailStatements(kind, true, buffer);
+}
+
+bool TpFIBDataSet::WriteIsOneStatement(TUpdateKind kind) const {
+  return !DetailActive(kind) && TFIBDataSet::WriteIsOneStatement(kind);
 }
 
 void TpFIBDataSet::PostBySQL(TRecordBuffer buffer) {

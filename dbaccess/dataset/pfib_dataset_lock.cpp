@@ -86,7 +86,7 @@ TLockStatus TpFIBDataSet::LockRecord(bool raiseOnError) {
       // The lock runs inside a savepoint: whatever it touched stays only when
       // it touched exactly the one row, which is the lock.
       if (update == nullptr) RaiseClientError(ceTransactionNotAssigned, ComponentPath(this));
-      TSavepoint savepoint(Database(), *update, "RECORD_LOCK");
+      TSavepoint savepoint(Database(), *update, this);
       FLockQuery->ExecQuery();
       const int rows = FLockQuery->RowsAffected();
       status = rows == 1 ? lsSuccess : rows == 0 ? lsNotExist : lsMultiply;

@@ -68,3 +68,20 @@ void TraceRollback(TFIBTransaction& transaction) noexcept {
 void TraceRollbackRetaining(TFIBTransaction& transaction) noexcept {
   TraceTransaction(transaction, &TFIBSQLMonitorHook::TraceRollbackRetaining);
 }
+
+void TraceSavepoint(TFIBTransaction& transaction, std::string_view savepoint,
+                    TSavepointTraceOperation operation) noexcept {
+  TFIBSQLMonitorHook* hook = Hook();
+  if (!hook || !transaction.DefaultDatabase()) return;
+  try {
+    if (!hook->Admits(TTraceKind::Transaction)) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  std::int64_t number = 0;
+  try {
+    number = transaction.TransactionNumber();
+  } catch (const EFIBError&) {
+  }
+  hook->TraceSavepoint(transaction.Name(), number, true, savepoint, operation);
+}

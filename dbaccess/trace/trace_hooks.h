@@ -5,6 +5,10 @@
 // a monitor wants it. A trace point never raises: a message that cannot be
 // built or queued is lost, and the operation it reports stands.
 
+#include <string_view>
+
+#include "dbaccess/trace/sql_monitor.h"
+
 class TFIBDatabase;
 class TFIBTransaction;
 
@@ -22,3 +26,6 @@ void TraceCommitRetaining(TFIBTransaction& transaction) noexcept;
 void TraceRollback(TFIBTransaction& transaction) noexcept;
 // TRACE POINT: a transaction rolled back and stayed active.
 void TraceRollbackRetaining(TFIBTransaction& transaction) noexcept;
+// TRACE POINT: a savepoint of the layer's own set, rolled back to or released.
+void TraceSavepoint(TFIBTransaction& transaction, std::string_view savepoint,
+                    TSavepointTraceOperation operation) noexcept;

@@ -32,6 +32,12 @@ bool Contains(std::string_view chars, char c) { return chars.find(c) != std::str
 
 bool IsBlankText(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlankChar); }
 
+bool IsBlankText(const TStrings& lines) {
+  for (int i = 0; i < lines.Count(); ++i)
+    if (!IsBlankText(lines.Strings(i))) return false;
+  return true;
+}
+
 void TrimRightInPlace(std::string& s) {
   while (!s.empty() && IsBlankChar(s.back())) s.pop_back();
 }

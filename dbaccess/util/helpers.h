@@ -29,6 +29,8 @@ struct TFormatSettings;
 
 // Empty, or only characters below code 33.
 bool IsBlankText(std::string_view s);
+// The same for the text of a list of lines, without joining them.
+bool IsBlankText(const TStrings& lines);
 void TrimInPlace(std::string& s);
 void TrimRightInPlace(std::string& s);
 // Positions of the first and last character above code 32; a blank text

@@ -11,6 +11,7 @@
 #include "dbaccess/client/errors.h"
 #include "dbaccess/connection/fib_base.h"
 #include "dbaccess/connection/transaction.h"
+#include "dbaccess/statement/savepoint.h"
 #include "tests/dbaccess/fake_client.h"
 
 namespace {
@@ -177,6 +178,37 @@ TEST_F(ConnectionFailureTest, ClientCallRaisesOnlyWhenAsked) {
   EXPECT_THROW(TR().CommitRetaining(), EFIBInterBaseError);
   EXPECT_TRUE(TR().Active());
   EXPECT_EQ(TR().TransactionState(), tsActive);
+  TR().Rollback();
+}
+
+// The layer's savepoints go to the server as they are, with nothing
+// prepared, and a failure of theirs (the connection gone under the first
+// statement of a post) names the component they work for, as the errors of
+// its own statements do.
+TEST_F(ConnectionFailureTest, ASavepointThatFailsNamesTheComponentItWorksFor) {
+  TComponent owner(nullptr);
+  owner.SetName("MainForm");
+  auto* data = new TComponent(&owner);  // owned by owner
+  data->SetName("fdsT");
+  TR().StartTransaction();
+  {
+    TSavepoint savepoint(&DB(), TR(), data);
+    savepoint.Keep();
+  }
+  EXPECT_EQ(Fake().Calls("isc_dsql_execute_immediate"), 2);
+  EXPECT_EQ(Fake().Calls("isc_dsql_prepare"), 0);
+  EXPECT_EQ(Fake().Calls("isc_dsql_alloc_statement2"), 0);
+
+  Fake().Fail("isc_dsql_execute_immediate", isc_network_error);
+  try {
+    TSavepoint savepoint(&DB(), TR(), data);
+    ADD_FAILURE() << "a savepoint was set on a connection that is gone";
+  } catch (const EFIBInterBaseError& e) {
+    EXPECT_EQ(e.ErrorSender(), data);
+    EXPECT_EQ(e.Message().rfind("MainForm.fdsT:\r\n", 0), 0u) << e.Message();
+    EXPECT_EQ(e.ServerErrorCode(), isc_network_error);
+  }
+  Fake().Fail("isc_dsql_execute_immediate", 0);
   TR().Rollback();
 }
 

@@ -25,6 +25,7 @@
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/dataset/pfib_dataset.h"
 #include "dbaccess/statement/query.h"
+#include "dbaccess/util/helpers.h"
 #include "tests/dbaccess/pfib_dataset_fixture.h"
 
 namespace {
@@ -450,6 +451,346 @@ TEST_F(FailedPostTest, ABlobOfAFailedApplyIsSavedByTheNextOne) {
     if (WriteTransaction().Active()) WriteTransaction().Rollback();
     ResetRows();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The connection lost on the way -----------------------------------------------------------
+
+struct TLostConnectionCase {
+  const char* Title;
+  bool Cached;
+  bool AutoCommit;
+  bool Refresh;
+  // The statement run beside the dataset's own.
+  bool Beside;
+  // 'E' edit and post ID 2, 'D' delete ID 3, 'A' edit IDs 2 and 3, then
+  // apply by hand.
+  char Op;
+};
+
+std::ostream& operator<<(std::ostream& os, const TLostConnectionCase& c) { return os << c.Title; }
+
+class LostConnectionOnWrite : public FailedPostTest, public ::testing::WithParamInterface<TLostConnectionCase> {
+ protected:
+  // The server drops the dataset's connection, as an administrator would.
+  void Drop() {
+    std::int64_t id = 0;
+    {
+      TFIBQuery self(nullptr);
+      self.SetDatabase(&DB());
+      self.SetTransaction(&WriteTransaction());
+      self.SQL().SetText("select current_connection from rdb$database");
+      if (!WriteTransaction().Active()) WriteTransaction().StartTransaction();
+      self.ExecQuery();
+      id = self.Fields(0).AsInt64();
+      self.CloseCursor();
+    }
+    ExecuteSQL("delete from mon$attachments where mon$attachment_id = " + std::to_string(id));
+  }
+};
+
+// Whichever statement is the first to meet the dropped connection (the
+// layer's savepoint, the dataset's own statement), the error names the
+// dataset as every other error of its statements does.
+TEST_P(LostConnectionOnWrite, TheErrorNamesTheDataSet) {
+  const TLostConnectionCase& c = GetParam();
+  TpFIBDataSet& data = NewDataSet({"select ID, NAME, CNT from T order by ID"}, "fdsT", &WriteTransaction());
+  data.UpdateSQL().SetText("update T set NAME = ?NAME where ID = ?OLD_ID");
+  data.DeleteSQL().SetText("delete from T where ID = ?OLD_ID");
+  if (c.Refresh) data.RefreshSQL().SetText("select ID, NAME, CNT from T where ID = ?ID");
+  if (c.Beside) {
+    AddDetailStatement(data, ukModify, "execute procedure P_REFUSE ?NAME", true, true);
+    AddDetailStatement(data, ukDelete, "execute procedure P_REFUSE ?OLD_NAME", true, true);
+  }
+  data.SetCachedUpdates(c.Cached);
+  data.SetAutoCommit(c.AutoCommit);
+  data.Open();
+  const auto edit = [&](int id, const char* name) {
+    ASSERT_TRUE(data.Locate("ID", Variant(id), {}));
+    data.Edit();
+    data.FieldByName("NAME")->SetAsString(name);
+  };
+  if (c.Op == 'A') {
+    edit(2, "two");
+    data.Post();
+    edit(3, "three");
+    data.Post();
+  }
+  // Everything that could meet the dropped connection before the write is
+  // done with: the rows fetched, the statements prepared.
+  data.Last();
+  data.First();
+  if (!WriteTransaction().Active()) WriteTransaction().StartTransaction();
+  for (TFIBQuery* statement : {&data.UpdateQuery(), &data.DeleteQuery(), &data.RefreshQuery()})
+    if (!IsBlankText(statement->SQL().Text())) statement->Prepare();
+  for (const TUpdateKind kind : {ukModify, ukDelete})
+    for (TDetailStatement& beside : data.DetailStatements(kind)) {
+      beside.Query->SetDatabase(&DB());
+      beside.Query->SetTransaction(&WriteTransaction());
+      beside.Query->Prepare();
+    }
+  Drop();
+  std::string message;
+  try {
+    switch (c.Op) {
+      case 'E':
+        edit(2, "two");
+        data.Post();
+        break;
+      case 'D':
+        ASSERT_TRUE(data.Locate("ID", Variant(3), {}));
+        data.Delete();
+        break;
+      default:
+        data.ApplyUpdates();
+        break;
+    }
+    ADD_FAILURE() << "a write passed on a dropped connection";
+  } catch (const EDatabaseError& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message.rfind("MainForm.fdsT", 0), 0u) << message;
+  EXPECT_EQ(message.find("\n:"), std::string::npos) << message;
+  if (data.State() != dsBrowse) data.Cancel();
+  EXPECT_NO_THROW(DB().CloseConnection(false));
+  EXPECT_FALSE(DB().Connected());
+  DB().OpenConnection();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, LostConnectionOnWrite,
+    ::testing::Values(TLostConnectionCase{"APostAlone", false, false, false, false, 'E'},
+                      TLostConnectionCase{"APostWithRefresh", false, false, true, false, 'E'},
+                      TLostConnectionCase{"APostCommittedAtOnce", false, true, false, false, 'E'},
+                      TLostConnectionCase{"APostWithAStatementBeside", false, false, false, true, 'E'},
+                      TLostConnectionCase{"ADeleteAlone", false, false, false, false, 'D'},
+                      TLostConnectionCase{"ADeleteCommittedAtOnce", false, true, false, true, 'D'},
+                      TLostConnectionCase{"AnApplyByHand", true, false, false, false, 'A'},
+                      TLostConnectionCase{"AnAutomaticApply", true, true, true, false, 'E'}),
+    [](const auto& info) { return std::string(info.param.Title); });
+
+// ---- A handler that ends the transaction during an apply -------------------------------------
+
+struct THandlerEndCase {
+  std::string Title;
+  // 'C' commit, 'c' commit retaining, 'R' rollback, 'r' rollback retaining.
+  char End;
+  // The record whose handler ends the transaction: 2, 4 or 6 (the first,
+  // middle and last of the three edited; 8 follows, named "bad" when the
+  // apply is to fail there).
+  int At;
+  bool LaterFailure;
+  // The handler writes that record itself before the end (else the layer
+  // writes it after).
+  bool HandlerWrites;
+};
+
+std::ostream& operator<<(std::ostream& os, const THandlerEndCase& c) { return os << c.Title; }
+
+std::vector<THandlerEndCase> HandlerEndCases() {
+  std::vector<THandlerEndCase> cases;
+  for (const char end : {'C', 'c', 'R', 'r'}) {
+    for (const int at : {2, 4, 6}) {
+      for (const bool failure : {false, true}) {
+        for (const bool handlerWrites : {false, true}) {
+          const char* endName = end == 'C'   ? "Commit"
+                                : end == 'c' ? "CommitRetaining"
+                                : end == 'R' ? "Rollback"
+                                             : "RollbackRetaining";
+          cases.push_back({std::string(endName) + (at == 2 ? "AtTheFirst" : at == 4 ? "AtTheMiddle" : "AtTheLast") +
+                               (failure ? "ThenAFailure" : "") + (handlerWrites ? "WrittenByTheHandler" : ""),
+                           end, at, failure, handlerWrites});
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+class HandlerEndsTheTransaction : public FailedPostTest, public ::testing::WithParamInterface<THandlerEndCase> {
+ protected:
+  // Edits 2, 4, 6 and 8 (8 "bad" for a later failure) under cached updates,
+  // with a handler that ends the transaction once, at its record.
+  TpFIBDataSet& Prepare(bool& ended) {
+    const THandlerEndCase& c = GetParam();
+    TpFIBDataSet& data = DataSet(true, false, false);
+    data.SetAutoCommit(false);
+    TFIBTransaction& transaction = WriteTransaction();
+    data.OnUpdateRecord = [this, &c, &ended, &data, &transaction](TDataSet*, TUpdateKind, TUpdateAction& action) {
+      action = uaApply;
+      const int id = data.FieldByName("ID")->AsInteger();
+      if (id != c.At || ended) return;
+      ended = true;
+      if (c.HandlerWrites) {
+        Execute(DB(), transaction,
+                "update T set NAME = '" + data.FieldByName("NAME")->AsString() + "' where ID = " + std::to_string(id));
+        action = uaApplied;
+      }
+      switch (c.End) {
+        case 'C':
+          transaction.Commit();
+          break;
+        case 'c':
+          transaction.CommitRetaining();
+          break;
+        case 'R':
+          transaction.Rollback();
+          break;
+        default:
+          transaction.RollbackRetaining();
+          break;
+      }
+    };
+    data.Open();
+    for (const auto& [id, name] : {std::pair{2, "two"}, std::pair{4, "four"}, std::pair{6, "six"},
+                                   std::pair{8, c.LaterFailure ? "bad" : "eight"}}) {
+      EXPECT_TRUE(data.Locate("ID", Variant(id), {}));
+      data.Edit();
+      data.FieldByName("NAME")->SetAsString(name);
+      data.Post();
+    }
+    return data;
+  }
+
+  void Commit() {
+    if (!WriteTransaction().Active()) WriteTransaction().StartTransaction();
+    WriteTransaction().CommitRetaining();
+  }
+
+  // Each row's updates, as the audit counts them.
+  std::vector<std::string> UpdatesPerRow() {
+    std::vector<std::string> counts;
+    for (const std::vector<std::string>& row : QueryRows("select ID, count(*) from AUDIT group by ID order by ID"))
+      counts.push_back(row[0] + ":" + row[1]);
+    return counts;
+  }
+
+  void Finish(TpFIBDataSet& data) {
+    data.Close();
+    data.Free();
+    if (WriteTransaction().Active()) WriteTransaction().Rollback();
+  }
+};
+
+// Whatever the handler did to the transaction: an apply that failed and is
+// given up (a successful one committed) leaves on the server, after a
+// commit, exactly what the dataset shows; and one applied again, the
+// failing record mended, runs every change once.
+TEST_P(HandlerEndsTheTransaction, TheMarksMatchTheServerAndNothingRunsTwice) {
+  const THandlerEndCase& c = GetParam();
+  // A rollback that took back records already written fails the apply too.
+  const bool undone = (c.End == 'R' || c.End == 'r') && (c.At != 2 || c.HandlerWrites);
+  for (const bool givenUp : {true, false}) {
+    SCOPED_TRACE(givenUp ? "given up" : "applied again");
+    bool ended = false;
+    TpFIBDataSet& data = Prepare(ended);
+    bool failed = false;
+    try {
+      data.ApplyUpdates();
+    } catch (const EDatabaseError&) {
+      failed = true;
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(failed, c.LaterFailure || undone);
+    if (givenUp) {
+      if (failed) data.CancelUpdates();
+      Commit();
+      if (!failed) data.CommitUpdates();
+      TRows server = ServerRows();
+      for (std::vector<std::string>& row : server) row.resize(2);
+      EXPECT_EQ(server, Shown(data, false));
+      for (const std::string& count : UpdatesPerRow()) EXPECT_EQ(count.substr(count.find(':')), ":1") << count;
+    } else {
+      if (c.LaterFailure) {
+        ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
+        data.Edit();
+        data.FieldByName("NAME")->SetAsString("eight");
+        data.Post();
+      }
+      if (failed) data.ApplyUpdates();
+      Commit();
+      data.CommitUpdates();
+      EXPECT_FALSE(data.UpdatesPending());
+      const TRows edited = RowsWith({{"2", "two", "1"}, {"4", "four", "1"}, {"6", "six", "1"}, {"8", "eight", "1"}});
+      EXPECT_EQ(ServerRows(), edited);
+      EXPECT_EQ(UpdatesPerRow(), (std::vector<std::string>{"2:1", "4:1", "6:1", "8:1"}));
+      EXPECT_EQ(Shown(data, false), Named(edited, false));
+    }
+    Finish(data);
+    ResetRows();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandlerEndsTheTransaction, ::testing::ValuesIn(HandlerEndCases()),
+                         [](const auto& info) { return info.param.Title; });
+
+// ---- A program's own savepoints ---------------------------------------------------------------
+
+// Every name the layer gave its savepoints before they held a part of their
+// own: the purpose and a running number.
+std::vector<std::string> NamesOfTheLayersKind() {
+  std::vector<std::string> names;
+  for (const char* purpose : {"POST", "DELETE", "APPLY", "RECORD_LOCK"})
+    for (int n = 1; n <= 400; ++n) names.push_back("TULVO_" + std::string(purpose) + "_" + std::to_string(n));
+  return names;
+}
+
+// Inside an apply: the program's savepoints, set by a handler after the
+// first record was written, neither replace the layer's nor are undone in
+// its place; the apply that fails later leaves nothing behind.
+TEST_F(FailedPostTest, AProgramsSavepointsInsideAnApplyLeaveItAllOrNothing) {
+  TpFIBDataSet& data = DataSet(true, false, false);
+  data.SetAutoCommit(false);
+  bool set = false;
+  data.OnUpdateRecord = [&](TDataSet*, TUpdateKind, TUpdateAction& action) {
+    action = uaApply;
+    if (set || data.FieldByName("ID")->AsInteger() != 4) return;
+    set = true;
+    for (const std::string& name : NamesOfTheLayersKind()) Execute(DB(), WriteTransaction(), "savepoint " + name);
+  };
+  data.Open();
+  for (const auto& [id, name] : {std::pair{2, "two"}, std::pair{4, "four"}, std::pair{8, "bad"}}) {
+    ASSERT_TRUE(data.Locate("ID", Variant(id), {}));
+    data.Edit();
+    data.FieldByName("NAME")->SetAsString(name);
+    data.Post();
+  }
+  EXPECT_THROW(data.ApplyUpdates(), EDatabaseError);
+  EXPECT_TRUE(set);
+  data.CancelUpdates();
+  WriteTransaction().CommitRetaining();
+  EXPECT_EQ(ServerRows(), RowsWith({}));
+  EXPECT_EQ(ServerAudit(), TRows{});
+  data.Close();
+  WriteTransaction().Rollback();
+}
+
+// Outside one: posts and deletes that set savepoints of their own leave
+// every one of the program's in place.
+TEST_F(FailedPostTest, AProgramsSavepointsOutsideTheLayersStayInPlace) {
+  TpFIBDataSet& data = NewDataSet({"select ID, NAME, CNT from T order by ID"}, "fdsT", &WriteTransaction());
+  data.UpdateSQL().SetText("update T set NAME = ?NAME where ID = ?OLD_ID");
+  data.DeleteSQL().SetText("delete from T where ID = ?OLD_ID");
+  data.RefreshSQL().SetText("select ID, NAME, CNT from T where ID = ?ID");
+  AddDetailStatement(data, ukDelete, "execute procedure P_REFUSE ?OLD_NAME", true, true);
+  data.Open();
+  const std::vector<std::string> names = NamesOfTheLayersKind();
+  for (const std::string& name : names) Execute(DB(), WriteTransaction(), "savepoint " + name);
+  ASSERT_TRUE(data.Locate("ID", Variant(2), {}));
+  data.Edit();
+  data.FieldByName("NAME")->SetAsString("two");
+  data.Post();
+  ASSERT_TRUE(data.Locate("ID", Variant(3), {}));
+  data.Delete();
+  // Each is there to go back to, the latest first.
+  for (auto name = names.rbegin(); name != names.rend(); ++name)
+    EXPECT_NO_THROW(Execute(DB(), WriteTransaction(), "rollback to savepoint " + *name)) << *name;
+  EXPECT_EQ(Query(DB(), WriteTransaction(), "select count(*) from T where NAME = 'two' or ID = 3"), 1);
+  data.Close();
+  WriteTransaction().Rollback();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "dbaccess/client/errors.h"
 #include "dbaccess/connection/app_database.h"
+#include "dbaccess/dataset/pfib_dataset.h"
 #include "dbaccess/statement/query.h"
 #include "framework/core/system/timer.h"
 #include "tests/dbaccess/connection_fixture.h"
@@ -137,6 +138,46 @@ TEST_F(ServerRestartTest, AConnectionLostMidFetchIsReleasedAndRestoredWhenTheSer
   q->CloseCursor();
   tr->Commit();
   db.CloseConnection(false);
+}
+
+// A post that meets the dead server names its dataset, whichever statement
+// meets it first: the savepoint of a post that also reads the record back,
+// or the update of a post that sends that alone.
+TEST_F(ServerRestartTest, APostOnAKilledServerNamesTheDataSet) {
+  for (const bool refresh : {true, false}) {
+    SCOPED_TRACE(refresh ? "with a refresh text" : "without a refresh text");
+    TpFIBDatabase& db = NewAppDatabase();
+    auto* tr = new TpFIBTransaction(&Form());  // owned by the form
+    tr->SetDefaultDatabase(&db);
+    tr->TRParams().SetText("write\nread_committed\nrec_version\nnowait");
+    auto* data = new TpFIBDataSet(&Form());  // owned by the form
+    data->SetName("fdsT");
+    data->SetDatabase(&db);
+    data->SetTransaction(tr);
+    data->SelectSQL().SetText("select ID, NAME from T where ID < 5 order by ID");
+    data->UpdateSQL().SetText("update T set NAME = ?NAME where ID = ?OLD_ID");
+    if (refresh) data->RefreshSQL().SetText("select ID, NAME from T where ID = ?ID");
+    db.OpenConnection();
+    tr->StartTransaction();
+    data->Open();
+    data->Last();
+    data->First();
+    data->Edit();
+    data->FieldByName("NAME")->SetAsString("changed");
+    ASSERT_TRUE(ControlTestServer("kill"));
+    try {
+      data->Post();
+      ADD_FAILURE() << "a post passed on a server that was killed";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message().rfind("MainForm.fdsT", 0), 0u) << e.Message();
+    }
+    data->Cancel();
+    EXPECT_NO_THROW(db.CloseConnection(false));
+    ASSERT_TRUE(ControlTestServer("start"));
+    delete data;
+    delete tr;
+    delete &db;
+  }
 }
 
 }  // namespace
