@@ -135,6 +135,9 @@ class TdxDBGridNode : public TdxDBTreeListControlNode {
   // The group row's own total (value, assigned mark and count together).
   TSummarySlot& Summary() { return Extra().Summary; }
   int RecordIndex() const noexcept { return FRecordIndex; }
+  // Asks for the record index's memory (it lies past the node's first
+  // line), for passes over many records.
+  void PrefetchRecordIndex() const noexcept { __builtin_prefetch(&FRecordIndex); }
   void SetRecordIndex(int value) noexcept { FRecordIndex = value; }
   std::vector<TSummarySlot>& SummaryList() { return Extra().SummaryList; }
   void ClearSummaryList();

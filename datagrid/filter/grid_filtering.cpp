@@ -138,7 +138,8 @@ void FilterRecords(TCustomdxDBGrid& grid, const TPasses& passes, std::vector<Tdx
   grid.DetachRefusedSiblings(
       nullptr,
       [&](TdxTreeListNode* node) {
-        if (node->Count() > 0) {
+        // Asked first: a record's own line says it has no children.
+        if (node->HasChildren() && node->Count() > 0) {
           nested = true;
           return true;
         }
@@ -210,37 +211,44 @@ bool TCustomdxDBGrid::FilterNodes(TdxTreeListNode* node, bool regroup) {
     if (!reshown.empty() && !grouped) {
       // Back in their place among the records: by load order (a sort by
       // columns follows below).
-      // Each node's record index is read once, some nodes ahead, into
-      // pairs that the order is then worked out on.
-      struct TRecord {
-        int Index;
-        TdxTreeListNode* Node;
-      };
-      const auto records = [](const auto& at, std::size_t count) {
+      // Each node's record index is read once, some nodes ahead (the
+      // nodes lie scattered over the heap), and the order is worked out on
+      // the indexes.
+      const auto indexes = [](const auto& at, std::size_t count) {
         constexpr std::size_t Ahead = 16;
-        std::vector<TRecord> result(count);
+        std::vector<int> result(count);
         for (std::size_t i = 0; i < count; ++i) {
-          if (i + Ahead < count) __builtin_prefetch(at(i + Ahead));
-          TdxTreeListNode* node = at(i);
-          result[i] = {static_cast<const TdxDBGridNode*>(node)->RecordIndex(), node};
+          if (i + Ahead < count) static_cast<const TdxDBGridNode*>(at(i + Ahead))->PrefetchRecordIndex();
+          result[i] = static_cast<const TdxDBGridNode*>(at(i))->RecordIndex();
         }
         return result;
       };
-      const std::vector<TRecord> shown =
-          records([this](std::size_t i) { return Items(static_cast<int>(i)); }, static_cast<std::size_t>(Count()));
-      const std::vector<TRecord> back = records([&](std::size_t i) { return reshown[i]; }, reshown.size());
-      const auto byRecord = [](const TRecord& a, const TRecord& b) { return a.Index < b.Index; };
-      std::vector<TRecord> order(shown.size() + back.size());
+      const auto shownAt = [this](std::size_t i) { return Items(static_cast<int>(i)); };
+      const auto backAt = [&](std::size_t i) { return reshown[i]; };
+      const std::size_t shownCount = static_cast<std::size_t>(Count());
+      const std::vector<int> shown = indexes(shownAt, shownCount);
+      const std::vector<int> back = indexes(backAt, reshown.size());
+      std::vector<TdxTreeListNode*> merged(shown.size() + back.size());
       // Both are in load order unless the rows were sorted since: then a
       // merge does, else a sort.
-      if (std::is_sorted(shown.begin(), shown.end(), byRecord) && std::is_sorted(back.begin(), back.end(), byRecord)) {
-        std::merge(shown.begin(), shown.end(), back.begin(), back.end(), order.begin(), byRecord);
+      if (std::is_sorted(shown.begin(), shown.end()) && std::is_sorted(back.begin(), back.end())) {
+        std::size_t s = 0, b = 0, m = 0;
+        while (s < shown.size() && b < back.size()) merged[m++] = back[b] < shown[s] ? backAt(b++) : shownAt(s++);
+        while (s < shown.size()) merged[m++] = shownAt(s++);
+        while (b < back.size()) merged[m++] = backAt(b++);
       } else {
-        std::copy(back.begin(), back.end(), std::copy(shown.begin(), shown.end(), order.begin()));
-        std::stable_sort(order.begin(), order.end(), byRecord);
+        struct TRecord {
+          int Index;
+          TdxTreeListNode* Node;
+        };
+        std::vector<TRecord> order;
+        order.reserve(merged.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) order.push_back({shown[i], shownAt(i)});
+        for (std::size_t i = 0; i < back.size(); ++i) order.push_back({back[i], backAt(i)});
+        std::stable_sort(order.begin(), order.end(),
+                         [](const TRecord& a, const TRecord& b) { return a.Index < b.Index; });
+        for (std::size_t i = 0; i < order.size(); ++i) merged[i] = order[i].Node;
       }
-      std::vector<TdxTreeListNode*> merged(order.size());
-      for (std::size_t i = 0; i < order.size(); ++i) merged[i] = order[i].Node;
       ReplaceSiblings(nullptr, merged);
       // Without a filter every row passes: nothing more to test.
       if (filtering) FilterRecords(*this, passes, hidden, emptied);

@@ -108,6 +108,13 @@ class TdxTreeListNode : public TObject {
   // Visible order, as the owner keeps it (GetNextVisibleNode).
   TdxTreeListNode* GetNextVisible() const;
   TdxTreeListNode* GetPrevVisible() const;
+  // Asks for the memory of the node's place and state (its list, slot,
+  // parent, expanded state), for walks over many nodes that know the
+  // next ones before reading the current one.
+  void Prefetch() const noexcept {
+    __builtin_prefetch(&FExpanded);
+    __builtin_prefetch(&FSlot);
+  }
   // Visible order found by walking the tree; the owner's default answers.
   TdxTreeListNode* NextVisibleInTree() const noexcept;
   TdxTreeListNode* PrevVisibleInTree() const noexcept;
@@ -191,10 +198,10 @@ class TdxTreeListNode : public TObject {
   void ChildLeft(bool notify);
   void CheckSubtree() const;
 
-  TdxTreeListNodeOwner* FOwner;
-  TdxTreeListNode* FParent = nullptr;
-  TdxNodeList* FList = nullptr;
-  std::size_t FSlot = 0;
+  // What a pass over a million nodes reads of each (whether it is
+  // expanded or has children, its place) comes last, next to the fields a
+  // derived node adds first: a node's pass then mostly costs one or two
+  // cache lines.
   TdxNodeList FChildren;
   int FCachedRowHeight = 0;
   std::uint32_t FCachedLineCount = 0;
@@ -207,6 +214,10 @@ class TdxTreeListNode : public TObject {
   bool FDeleting = false;
   bool FExpanded = false;
   bool FHasChildren = false;
+  TdxTreeListNodeOwner* FOwner;
+  TdxTreeListNode* FParent = nullptr;
+  TdxNodeList* FList = nullptr;
+  std::size_t FSlot = 0;
 };
 
 // A node with image indexes and one text per column (in column-index order),

@@ -1,5 +1,6 @@
 #include "grid/nodes/tree_list_node_owner.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <cstdint>
@@ -67,45 +68,59 @@ void TdxTreeListNodeOwner::ReplaceSiblings(TdxTreeListNode* parent, std::span<Td
   if (parent != nullptr && parent->Owner() != this)
     RaiseInvalidTreeListOperation("The node belongs to another tree list");
   TdxNodeList& list = parent != nullptr ? parent->FChildren : FNodes;
-  // Checked whole first, so a wrong entry leaves the tree as it was: one
-  // mark per slot of the two lists the entries may come from.
-  std::vector<bool> listTaken(list.FSlots.size()), detachedTaken(FDetached.FSlots.size());
-  // A million rows shown again lie scattered in memory: each pass over
-  // them asks for the nodes some entries ahead.
+  // Where each entry stood: its slot, with this bit for the detached list.
+  constexpr std::uint32_t DetachedMark = std::uint32_t{1} << 31;
+  if (list.FSlots.size() >= DetachedMark || FDetached.FSlots.size() >= DetachedMark)
+    RaiseInvalidTreeListOperation("The node list is too long");
+  // A million rows shown again lie scattered in memory, so each entry is
+  // looked at once: checked and given its new place in the same step, with
+  // where it stood kept aside (a wrong entry puts back every one placed
+  // before it, so the tree is as it was). An entry placed already names
+  // this list at an index before the current one, where shown holds it:
+  // that is how an entry given twice shows.
+  std::vector<std::uint32_t> from(shown.size());
+  // All the memory is taken before the first node changes.
+  std::vector<std::unique_ptr<TdxTreeListNode>> result(shown.size());
+  const std::size_t all = list.FSlots.size() - list.FHead + FDetached.FSlots.size() - FDetached.FHead;
+  std::vector<std::unique_ptr<TdxTreeListNode>> stayDetached;
+  stayDetached.reserve(all - std::min(all, shown.size()));
   constexpr std::size_t Ahead = 16;
-  const auto ahead = [&](std::size_t i) {
-    if (i + Ahead < shown.size()) __builtin_prefetch(shown[i + Ahead]);
-  };
-  std::size_t at = 0;
-  for (TdxTreeListNode* node : shown) {
-    ahead(at++);
-    if (node == nullptr || node->FOwner != this) RaiseInvalidTreeListOperation("The node cannot be shown there");
-    std::vector<bool>* taken = node->FList == &list ? &listTaken : node->FList == &FDetached ? &detachedTaken : nullptr;
-    if (taken == nullptr || (*taken)[node->FSlot]) RaiseInvalidTreeListOperation("The node cannot be shown there");
-    if (parent != nullptr && (node == parent || parent->HasAsParent(node)))
+  std::size_t i = 0;
+  for (; i < shown.size(); ++i) {
+    if (i + Ahead < shown.size()) {
+      __builtin_prefetch(&shown[i + Ahead]->FOwner, 1);
+      __builtin_prefetch(&shown[i + Ahead]->FSlot, 1);
+    }
+    TdxTreeListNode* node = shown[i];
+    const bool valid = node != nullptr && node->FOwner == this &&
+                       (node->FList == &FDetached ||
+                        (node->FList == &list && !(node->FSlot < i && shown[node->FSlot] == node))) &&
+                       (parent == nullptr || (node != parent && !parent->HasAsParent(node)));
+    if (!valid) {
+      for (std::size_t k = 0; k < i; ++k) {
+        TdxTreeListNode* placed = shown[k];
+        const bool wasDetached = (from[k] & DetachedMark) != 0;
+        placed->FList = wasDetached ? &FDetached : &list;
+        placed->FSlot = from[k] & ~DetachedMark;
+        placed->FParent = wasDetached ? nullptr : parent;
+      }
       RaiseInvalidTreeListOperation("The node cannot be shown there");
-    (*taken)[node->FSlot] = true;
+    }
+    from[i] = static_cast<std::uint32_t>(node->FSlot) | (node->FList == &FDetached ? DetachedMark : 0);
+    node->FList = &list;
+    node->FSlot = i;
+    node->FParent = parent;
   }
+  // TakeAll drops the empty slots before a list's head.
+  const std::size_t listHead = list.FHead;
+  const std::size_t detachedHead = FDetached.FHead;
   std::vector<std::unique_ptr<TdxTreeListNode>> children = list.TakeAll();
   std::vector<std::unique_ptr<TdxTreeListNode>> detached = FDetached.TakeAll();
-  const std::size_t listHead = listTaken.size() - children.size();
-  const std::size_t detachedHead = detachedTaken.size() - detached.size();
-  std::vector<std::unique_ptr<TdxTreeListNode>> result(shown.size());
-  // Each node's slot still tells where it stood in the vectors taken above.
-  std::size_t i = 0;
-  for (TdxTreeListNode* node : shown) {
-    ahead(i);
-    const std::size_t slot = node->FSlot;
-    std::unique_ptr<TdxTreeListNode> owned;
-    if (slot >= listHead && slot - listHead < children.size() && children[slot - listHead].get() == node)
-      owned = std::move(children[slot - listHead]);
-    else
-      owned = std::move(detached[slot - detachedHead]);
-    owned->FParent = parent;
-    result[i++] = std::move(owned);
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const std::size_t slot = from[k] & ~DetachedMark;
+    result[k] = (from[k] & DetachedMark) != 0 ? std::move(detached[slot - detachedHead])
+                                             : std::move(children[slot - listHead]);
   }
-  std::vector<std::unique_ptr<TdxTreeListNode>> stayDetached;
-  stayDetached.reserve(detached.size() + children.size());
   for (auto& node : detached)
     if (node) stayDetached.push_back(std::move(node));
   for (auto& node : children)
@@ -115,7 +130,11 @@ void TdxTreeListNodeOwner::ReplaceSiblings(TdxTreeListNode* parent, std::span<Td
       stayDetached.push_back(std::move(node));
     }
   FDetached.AppendAll(std::move(stayDetached));
-  list.AppendAll(std::move(result));
+  // The shown nodes know their places already.
+  if (!result.empty()) {
+    list.FSlots = std::move(result);
+    list.FHead = 0;
+  }
   SiblingsChanged(list, parent);
 }
 

@@ -215,17 +215,17 @@ bool TdxTreeListNodeOwner::DetachRefusedSiblings(TdxTreeListNode* parent, TKeep&
   const std::size_t detachedEnd = FDetached.FSlots.size();
   std::size_t left = 0;
   std::size_t kept = 0;
-  constexpr std::size_t NodesAhead = 16;
-  constexpr std::size_t CallAhead = 8;
+  constexpr std::size_t NodesAhead = 32;
+  constexpr std::size_t CallAhead = 16;
   std::size_t slot = head;
   try {
     for (; slot < end; ++slot) {
       if (slot + NodesAhead < end) {
-        // A node spans two cache lines at least; what keep reads of a
-        // derived node often lies in the second.
-        const char* upcoming = reinterpret_cast<const char*>(list.FSlots[slot + NodesAhead].get());
-        __builtin_prefetch(upcoming, 1);
-        if constexpr (sizeof(TdxTreeListNode) > 64) __builtin_prefetch(upcoming + 64);
+        // What is read and written here lies at the base's end, and what
+        // keep reads of a derived node right after it.
+        const TdxTreeListNode* upcoming = list.FSlots[slot + NodesAhead].get();
+        __builtin_prefetch(&upcoming->FHasChildren, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(upcoming) + sizeof(TdxTreeListNode), 1);
       }
       if (slot + CallAhead < end) ahead(static_cast<const TdxTreeListNode*>(list.FSlots[slot + CallAhead].get()));
       TdxTreeListNode* node = list.FSlots[slot].get();

@@ -56,13 +56,47 @@ void SortByAddress(std::vector<TEntry>& entries) {
 void TdxVisibleOrder::Drop() noexcept {
   FByPosition.clear();
   FByIdentity.clear();
+  FIdentityBuilt = false;
+  FScanBudget = 0;
   FBuilt = false;
 }
 
 void TdxVisibleOrder::Rebuild(const TdxTreeListNodeOwner& owner) {
   Drop();
-  for (TdxTreeListNode* node = owner.FirstNode(); node != nullptr; node = node->NextVisibleInTree())
+  // The rows of one list of siblings, each followed by its expanded
+  // subtree; a list is walked by index, so the nodes ahead are known
+  // without reading the ones before them and are asked for early (a
+  // million records lie scattered over the heap).
+  struct TLevel {
+    const TdxTreeListNode* Parent;
+    int Next;
+    int Count;
+  };
+  const auto item = [&owner](const TdxTreeListNode* parent, int index) {
+    return parent != nullptr ? parent->Items(index) : owner.Items(index);
+  };
+  constexpr int Ahead = 16;
+  FByPosition.reserve(static_cast<std::size_t>(owner.Count()));
+  std::vector<TLevel> levels{{nullptr, 0, owner.Count()}};
+  while (!levels.empty()) {
+    TLevel& level = levels.back();
+    if (level.Next == level.Count) {
+      levels.pop_back();
+      continue;
+    }
+    if (level.Next + Ahead < level.Count) item(level.Parent, level.Next + Ahead)->Prefetch();
+    TdxTreeListNode* node = item(level.Parent, level.Next++);
     FByPosition.push_back(node);
+    if (node->Expanded() && node->Count() > 0) levels.push_back({node, 0, node->Count()});
+  }
+  // Searching the rows linearly pays until it has read about what ordering
+  // the addresses costs (a few passes over the rows).
+  FScanBudget = 4 * FByPosition.size() + 64;
+  FBuilt = true;
+}
+
+void TdxVisibleOrder::BuildIdentity() const {
+  FByIdentity.clear();
   FByIdentity.reserve(FByPosition.size());
   for (int i = 0; i < Count(); ++i) FByIdentity.push_back({FByPosition[static_cast<std::size_t>(i)], i});
   // Nodes made one after another mostly lie in rising addresses: a few
@@ -82,7 +116,7 @@ void TdxVisibleOrder::Rebuild(const TdxTreeListNodeOwner& owner) {
   } else {
     SortByAddress(FByIdentity);
   }
-  FBuilt = true;
+  FIdentityBuilt = true;
 }
 
 std::vector<TdxVisibleOrder::TEntry>::const_iterator TdxVisibleOrder::Find(
@@ -93,13 +127,63 @@ std::vector<TdxVisibleOrder::TEntry>::const_iterator TdxVisibleOrder::Find(
 }
 
 int TdxVisibleOrder::IndexOf(const TdxTreeListNode* node) const noexcept {
-  if (node == nullptr) return -1;
+  if (node == nullptr || !FBuilt) return -1;
+  if (!FIdentityBuilt) {
+    const std::size_t count = FByPosition.size();
+    // Rows are mostly asked one after another (walking up from the last
+    // row, from the row a position gave): the last row answered and its
+    // neighbours first.
+    for (std::size_t at = FHint > 0 ? FHint - 1 : 0; at < count && at <= FHint + 1; ++at)
+      if (FByPosition[at] == node) {
+        FHint = at;
+        return static_cast<int>(at);
+      }
+    // Then from both ends at once: the rows asked for lie near the top or
+    // near the bottom.
+    std::size_t read = 0;
+    std::size_t found = count;
+    for (std::size_t front = 0, back = count; front < back; ++front) {
+      if (FByPosition[front] == node) {
+        found = front;
+        break;
+      }
+      if (FByPosition[--back] == node) {
+        found = back;
+        break;
+      }
+      read += 2;
+    }
+    FScanBudget = read < FScanBudget ? FScanBudget - read : 0;
+    if (found != count) {
+      const int position = static_cast<int>(found);
+      FHint = found;
+      if (FScanBudget == 0) {
+        try {
+          BuildIdentity();
+        } catch (...) {
+          // Out of memory for the array: the searches stay linear.
+          FByIdentity.clear();
+          FIdentityBuilt = false;
+        }
+      }
+      return position;
+    }
+    if (FScanBudget > 0) return -1;
+    try {
+      BuildIdentity();
+    } catch (...) {
+      FByIdentity.clear();
+      FIdentityBuilt = false;
+    }
+    return -1;
+  }
   auto it = Find(node);
   return it != FByIdentity.end() && it->Node == node ? it->Position : -1;
 }
 
 TdxTreeListNode* TdxVisibleOrder::NodeAt(int index) const noexcept {
   if (index < 0 || index >= Count()) return nullptr;
+  FHint = static_cast<std::size_t>(index);
   return FByPosition[static_cast<std::size_t>(index)];
 }
 
@@ -128,13 +212,22 @@ void TdxVisibleOrder::NodeAdded(TdxTreeListNode* node) {
     Drop();
     return;
   }
-  ShiftPositions(position, 1);
   FByPosition.insert(FByPosition.begin() + position, node);
+  if (!FIdentityBuilt) return;
+  ShiftPositions(position, 1);
   FByIdentity.insert(Find(node), {node, position});
 }
 
 bool TdxVisibleOrder::NodeDeleted(const TdxTreeListNode* node) {
   if (!FBuilt || node == nullptr) return false;
+  if (!FIdentityBuilt) {
+    // The erase below moves the rows after it anyway: a linear search
+    // costs no more.
+    const auto found = std::find(FByPosition.begin(), FByPosition.end(), node);
+    if (found == FByPosition.end()) return false;
+    FByPosition.erase(found);
+    return true;
+  }
   auto it = Find(node);
   if (it == FByIdentity.end() || it->Node != node) return false;
   const int position = it->Position;
@@ -150,8 +243,10 @@ void TdxVisibleOrder::CheckInvariants(const TdxTreeListNodeOwner& owner) const {
       RaiseInvalidTreeListOperation("Visible order: a dropped order keeps rows");
     return;
   }
-  if (FByIdentity.size() != FByPosition.size())
+  if (FIdentityBuilt && FByIdentity.size() != FByPosition.size())
     RaiseInvalidTreeListOperation("Visible order: the two lists differ in length");
+  if (!FIdentityBuilt && !FByIdentity.empty())
+    RaiseInvalidTreeListOperation("Visible order: an identity list not made holds rows");
   // The rows are compared with the tree by address first, so a stale entry
   // is reported before it could be read.
   int index = 0;

@@ -6,15 +6,19 @@
 //
 // Two arrays: the nodes by position, and the same nodes by identity (their
 // address) with each one's position, searched by bisection. A full rebuild
-// costs a walk of the tree and a few linear passes ordering the addresses;
-// one node added or removed costs O(n) in plain moves of
-// integers. A tree list therefore drops the order (Drop) for the duration of
-// bulk work under its update lock and rebuilds it once at the end.
+// costs a walk of the tree; the second array is made only once linear
+// searches of the first have read as many entries as it costs (a rebuild
+// is mostly followed by a few questions about rows near the top, and
+// ordering a million addresses costs more than a filter's whole pass).
+// One node added or removed costs O(n) in plain moves of integers. A tree
+// list therefore drops the order (Drop) for the duration of bulk work
+// under its update lock and rebuilds it once at the end.
 //
 // The order holds plain pointers and never follows one it was not given by
 // the tree: the tree list tells it of every node that leaves while it is
 // built (NodeDeleted) or drops it. Owned by the tree list, window-free.
 
+#include <cstddef>
 #include <vector>
 
 #include "grid/forward.h"
@@ -51,11 +55,20 @@ class TdxVisibleOrder {
     const TdxTreeListNode* Node;
     int Position;
   };
-  // The first entry whose node is not below node's address.
+  // The first entry whose node is not below node's address (the identity
+  // array must be made).
   std::vector<TEntry>::const_iterator Find(const TdxTreeListNode* node) const noexcept;
+  // Makes the identity array from the positions.
+  void BuildIdentity() const;
   void ShiftPositions(int from, int delta) noexcept;
 
   std::vector<TdxTreeListNode*> FByPosition;
-  std::vector<TEntry> FByIdentity;
+  // Made on demand (FIdentityBuilt); until then FScanBudget counts the
+  // entries linear searches may still read.
+  mutable std::vector<TEntry> FByIdentity;
+  mutable std::size_t FScanBudget = 0;
+  // The row last asked for (a guess, checked before use).
+  mutable std::size_t FHint = 0;
+  mutable bool FIdentityBuilt = false;
   bool FBuilt = false;
 };

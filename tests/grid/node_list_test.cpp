@@ -165,6 +165,9 @@ struct ReplaceCase {
   std::vector<int> Shown;
   std::vector<std::string> ExpectShown;
   std::vector<std::string> ExpectDetached;
+  // A node before the six, freed once they are made: the list's entries
+  // then start past a gap.
+  bool FrontGap = false;
 };
 
 class SiblingsReplaced : public ::testing::TestWithParam<ReplaceCase> {};
@@ -174,8 +177,10 @@ TEST_P(SiblingsReplaced, ShowTheGivenNodesAndDetachTheRest) {
   TTestTreeList tree;
   TdxTreeListNode* parent = c.UnderParent ? tree.AddNode() : nullptr;
   if (parent != nullptr) static_cast<TTestNode*>(parent)->Name = "P";
+  TdxTreeListNode* first = c.FrontGap ? AddNamed(tree, parent, "z") : nullptr;
   std::vector<TdxTreeListNode*> nodes;
   for (char name : std::string("abcdef")) nodes.push_back(AddNamed(tree, parent, std::string(1, name)));
+  if (first != nullptr) first->Free();
   // Two nodes detached before: x (a seventh node) and f.
   TdxTreeListNode* x = AddNamed(tree, parent, "x");
   x->Detach();
@@ -211,7 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"HideAllUnderParent", true, {}, {}, {"x", "f", "a", "b", "c", "d", "e"}},
         ReplaceCase{"ReorderUnderParent", true, {4, 3, 11, 2, 1, 0}, {"e", "d", "f", "c", "b", "a"}, {"x"}},
         ReplaceCase{"TwiceIsRefused", false, {0, 1, 0}, {}, {}},
-        ReplaceCase{"DetachedTwiceIsRefused", true, {10, 10}, {}, {}}),
+        ReplaceCase{"DetachedTwiceIsRefused", true, {10, 10}, {}, {}},
+        // Refused after nodes of both lists were taken: all of them go back.
+        ReplaceCase{"TwiceFarApartIsRefused", false, {2, 0, 11, 1, 3, 4, 2}, {}, {}},
+        ReplaceCase{"RefusedLateAfterAGap", true, {11, 4, 10, 2, 4}, {}, {}, true},
+        ReplaceCase{"ReorderAfterAGap", false, {3, 0, 11, 4}, {"d", "a", "f", "e"}, {"x", "b", "c"}, true},
+        ReplaceCase{"KeepAllAfterAGap", true, {0, 1, 2, 3, 4}, {"a", "b", "c", "d", "e"}, {"x", "f"}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The one-pass form: the kept children stay in their order, the refused

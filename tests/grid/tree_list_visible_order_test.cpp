@@ -140,11 +140,40 @@ INSTANTIATE_TEST_SUITE_P(Shapes, VisibleOrderRebuild,
                                            RebuildCase{"AllAtTheFront", 2000, 1}, RebuildCase{"One", 1, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The order answers a row's position by searching its rows until the
+// searches have cost what ordering the rows by address does, then from
+// that index: positions asked of a followed order, with few questions
+// between changes or many, are those a fresh order gives.
 TEST(VisibleOrder, FollowingSingleChangesMatchesRebuilding) {
   TOrderedTree tree;
   tree.RebuildVisibleOrder();
   std::mt19937 random(20240611);
   std::vector<TdxTreeListNode*> nodes;
+  const auto askPositions = [&](int asked) {
+    TdxVisibleOrder fresh;
+    fresh.Rebuild(tree);
+    ASSERT_EQ(fresh.Count(), tree.Order.Count());
+    for (int k = 0; k < asked && fresh.Count() > 0; ++k) {
+      // Rows near both ends, the neighbours of the last row asked, and
+      // rows anywhere.
+      const int count = fresh.Count();
+      const int picks[] = {0, count - 1, static_cast<int>(random() % static_cast<unsigned>(count))};
+      for (const int at : picks) {
+        ASSERT_EQ(tree.Order.IndexOf(fresh.NodeAt(at)), at);
+        if (at > 0) {
+          ASSERT_EQ(tree.Order.IndexOf(fresh.NodeAt(at - 1)), at - 1);
+        }
+      }
+    }
+    // Any node, with a row or without (under a collapsed parent).
+    if (!nodes.empty()) {
+      const TdxTreeListNode* some = nodes[random() % nodes.size()];
+      int row = -1;
+      for (int i = 0; i < fresh.Count(); ++i)
+        if (fresh.NodeAt(i) == some) row = i;
+      ASSERT_EQ(tree.Order.IndexOf(some), row);
+    }
+  };
   int names = 0;
   for (int step = 0; step < 600; ++step) {
     const int what = static_cast<int>(random() % 10);
@@ -160,6 +189,8 @@ TEST(VisibleOrder, FollowingSingleChangesMatchesRebuilding) {
       some->Free();
     }
     tree.Check();
+    // Mostly a question or two, now and then enough to make the index.
+    askPositions(step % 50 == 49 ? 40 : 1);
   }
   EXPECT_GT(tree.Order.Count(), 0);
 }
