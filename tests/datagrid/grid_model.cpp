@@ -186,6 +186,9 @@ bool In(const std::vector<std::string>& list, const std::string& item) {
 // The dataset's filter that hides every record leaves an empty dataset
 // that cannot number its records.
 constexpr bool HidesEveryRecordStep = true;
+// A record an edit takes out of the dataset's filter leaves the grid at
+// once, under smart refresh too.
+constexpr bool SmartRefreshSeesRecordsLeaveTheFilter = false;
 
 std::string IdsText(const std::vector<int>& ids) {
   std::string text = "{";
@@ -517,6 +520,17 @@ void GridModel::SortCleared(const std::string& column) {
                FSorts.end());
 }
 
+// Under smart refresh the grid refreshes the record the dataset stands on
+// after a post; a record the post took out of the dataset's filter keeps
+// its row until the grid reloads (a refresh of the dataset is a change of
+// the current record to it). Until the grid sees such a record go, the
+// model reloads the grid after such a post, as a program must.
+void GridModel::LeftTheFilter(const TRec& rec) {
+  if (SmartRefreshSeesRecordsLeaveTheFilter || DataSetPasses(rec) || !DbOption(edgoSmartRefresh)) return;
+  FGrid->Reload();
+  Note("reload: record " + std::to_string(rec.Id) + " left the dataset's filter");
+}
+
 std::string GridModel::RandomPresentColumn(bool withId) {
   std::vector<std::string> present;
   for (const std::string& name : ColumnNamesOf)
@@ -567,7 +581,7 @@ void GridModel::ProgramAppendRecord() {
   }
   FData.AppendRecord(values);
   Note("AppendRecord " + std::to_string(rec.Id));
-  FRecords.push_back(ReadCurrent());
+  FRecords.push_back(CurrentId() == rec.Id ? ReadCurrent() : rec);
 }
 
 void GridModel::ProgramDelete() {
@@ -593,9 +607,13 @@ void GridModel::ProgramEdit() {
     FData.Cancel();
     return;
   }
+  // Read before the post: a record the dataset's filter no longer takes
+  // is left behind by it.
+  const TRec written = ReadCurrent();
   FData.Post();
   Note("edit " + std::to_string(id));
-  FRecords[static_cast<std::size_t>(IndexOf(id))] = ReadCurrent();
+  FRecords[static_cast<std::size_t>(IndexOf(id))] = written;
+  LeftTheFilter(written);
 }
 
 void GridModel::ProgramLocate() {
@@ -607,8 +625,9 @@ void GridModel::ProgramLocate() {
 }
 
 void GridModel::GridDelete() {
-  // Without navigation the grid does not move the dataset onto a row.
-  if (!Navigates()) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
   const std::vector<TdxTreeListNode*> leaves = Leaves();
   if (leaves.empty()) return;
   TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
@@ -635,8 +654,9 @@ void GridModel::GridDelete() {
 }
 
 void GridModel::GridEdit() {
-  // Without navigation the grid does not move the dataset onto a row.
-  if (!Navigates()) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
   const std::vector<TdxTreeListNode*> leaves = Leaves();
   if (leaves.empty()) return;
   TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
@@ -657,15 +677,27 @@ void GridModel::GridEdit() {
   }
   FGrid->SetFocusedColumnIndex(FGrid->GetVisibleColumnIndex(Column(field)->Index()));
   FGrid->ShowEditor();
-  if (FGrid->InplaceEditor() == nullptr) {
+  if (FGrid->InplaceEditor() == nullptr || !FGrid->EditorShown()) {
     Note("grid edit of " + std::to_string(id) + " refused");
     return;
   }
   const std::string text = field == "NAME" ? RU(Chance(50) ? "Сидоров" : "Orlov") : std::to_string(Pick(-9, 30));
   FGrid->SetEditingText(text);
   FGrid->CloseEditor();
+  const int at = IndexOf(id);
+  TRec edited = FRecords[static_cast<std::size_t>(at)];
+  if (CurrentId() == id)
+    edited = ReadCurrent();
+  else
+    FieldOf(edited, field) = field == "NAME" ? Variant(text) : Variant(std::stoi(text));
   if (FData.State() == dsEdit) FData.Post();
   Note("grid edit " + field + " of " + std::to_string(id));
+  if (!DataSetPasses(edited)) {
+    // The dataset's filter took the record away with the post.
+    FRecords[static_cast<std::size_t>(at)] = edited;
+    LeftTheFilter(edited);
+    return;
+  }
   if (CurrentId() != id) {
     Fail() << "the edit of row " << id << " went to record " << CurrentId();
     return;
@@ -677,8 +709,9 @@ void GridModel::GridEdit() {
 }
 
 void GridModel::GridInsert() {
-  // Without navigation the grid does not move the dataset onto a row.
-  if (!Navigates()) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
   // Into the focused group (or before the focused record).
   std::vector<TdxTreeListNode*> nodes;
   for (TdxTreeListNode* node = FGrid->FirstNode(); node != nullptr; node = node->GetNext()) nodes.push_back(node);
@@ -728,8 +761,9 @@ void GridModel::GridInsert() {
 
 // Down on the last row appends a record.
 void GridModel::GridAppend() {
-  // Without navigation the grid does not move the dataset onto a row.
-  if (!Navigates()) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
   TdxTreeListNode* last = FGrid->LastVisibleNode();
   if (last == nullptr) return;
   FGrid->SetFocusedNodeAndColumn(last, 0, true);
@@ -751,8 +785,9 @@ void GridModel::GridAppend() {
 
 // Some rows selected and deleted with Ctrl+Delete.
 void GridModel::GridDeleteSelected() {
-  // Without navigation the grid does not move the dataset onto a row.
-  if (!Navigates()) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
   const std::vector<TdxTreeListNode*> leaves = Leaves();
   if (leaves.size() < 3 || !DbOption(edgoCanDelete)) return;
   FGrid->ClearSelection();
@@ -935,6 +970,13 @@ void GridModel::Group() {
   if (free.empty()) return;
   const std::string column = free[static_cast<std::size_t>(Pick(0, static_cast<int>(free.size()) - 1))];
   const int index = Pick(0, static_cast<int>(FGrouping.size()));
+  // The last column on screen does not go to the grouping (nor one of a
+  // grid whose bands hide every column).
+  if (Column(column)->Visible() && FGrid->GetVisibleColumnCount() <= 1) {
+    Column(column)->SetGroupIndex(index);
+    Note("group " + column + " refused");
+    return;
+  }
   // A sorted column keeps its direction as the group rows' order.
   const auto sorted = std::find_if(FSorts.begin(), FSorts.end(), [&](const auto& s) { return s.first == column; });
   FGroupDown[column] = sorted != FSorts.end() && sorted->second;

@@ -129,6 +129,7 @@ class GridModel {
   void ColumnGone(const std::string& field);
   void Ungrouped(const std::string& column);
   void SortCleared(const std::string& column);
+  void LeftTheFilter(const TRec& rec);
   std::string ExpectedRecordsText(std::vector<const TRec*> records, bool exactOrder);
 
   // The steps.
