@@ -24,12 +24,22 @@ constexpr int MaxSteps = 400;
 
 }  // namespace
 
+// The font library keeps what it read of the system's fonts for the
+// process, some of it unreachable: not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static TApplication* application = new TApplication(*argc, *argv);
   static TAnsweringDialogService answers;
   static TMessageDialogScope dialogs(answers);
   (void)application;
+  // One short run first: the fonts and the styles are read once, here,
+  // and not inside the first input's leak check.
+  const std::uint8_t warmUp[] = {0, 50, 50};
+  LLVMFuzzerTestOneInput(warmUp, sizeof warmUp);
   return 0;
 }
 
