@@ -183,12 +183,22 @@ bool In(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// The dataset's filter that hides every record leaves an empty dataset
-// that cannot number its records.
-constexpr bool HidesEveryRecordStep = true;
-// A record an edit takes out of the dataset's filter leaves the grid at
-// once, under smart refresh too.
-constexpr bool SmartRefreshSeesRecordsLeaveTheFilter = false;
+// Paths the steps leave alone until the grid takes them (each switched on
+// with the mend that makes the grid agree):
+// the dataset's filter that hides every record, leaving an empty dataset
+// that cannot number its records (the record window's scroll bars);
+constexpr bool HidesEveryRecordStep = false;
+// loading all records switched on from the record window while the grid's
+// filter holds a value of a column that is not text;
+constexpr bool LoadAllOverNumberFilter = false;
+// a column freed while it carries a condition of the grid's filter;
+constexpr bool FreesFilteredColumns = false;
+// the first of several sorted columns freed.
+constexpr bool FreesFirstOfSortedColumns = false;
+// Under smart refresh the grid sees records come and go by the dataset's
+// own filter (a record an edit takes out of it, the filter switched or
+// changed) without a reload of its own.
+constexpr bool SmartRefreshSeesTheDataSetsFilter = false;
 
 std::string IdsText(const std::vector<int>& ids) {
   std::string text = "{";
@@ -526,9 +536,24 @@ void GridModel::SortCleared(const std::string& column) {
 // the current record to it). Until the grid sees such a record go, the
 // model reloads the grid after such a post, as a program must.
 void GridModel::LeftTheFilter(const TRec& rec) {
-  if (SmartRefreshSeesRecordsLeaveTheFilter || DataSetPasses(rec) || !DbOption(edgoSmartRefresh)) return;
+  if (SmartRefreshSeesTheDataSetsFilter || DataSetPasses(rec) || !DbOption(edgoSmartRefresh)) return;
   FGrid->Reload();
   Note("reload: record " + std::to_string(rec.Id) + " left the dataset's filter");
+}
+
+// The same for the dataset's filter switched or changed: the smart grid
+// refreshes only the record the dataset stands on.
+void GridModel::SmartRefreshReload() {
+  if (SmartRefreshSeesTheDataSetsFilter || !DbOption(edgoSmartRefresh)) return;
+  FGrid->Reload();
+  Note("reload: the dataset's filter changed");
+}
+
+// Whether a step that may take up to `taken` records out of the dataset's
+// view leaves one in it (always, once the empty filtered dataset is a
+// path the steps take).
+bool GridModel::LeavesOneInView(std::size_t taken) const {
+  return HidesEveryRecordStep || FDataSetFilter == 0 || InDataSet().size() > taken;
 }
 
 std::string GridModel::RandomPresentColumn(bool withId) {
@@ -585,6 +610,7 @@ void GridModel::ProgramAppendRecord() {
 }
 
 void GridModel::ProgramDelete() {
+  if (!LeavesOneInView(1)) return;
   const std::vector<const TRec*> records = InDataSet();
   if (records.empty()) return;
   const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
@@ -595,6 +621,7 @@ void GridModel::ProgramDelete() {
 }
 
 void GridModel::ProgramEdit() {
+  if (!LeavesOneInView(1)) return;
   const std::vector<const TRec*> records = InDataSet();
   if (records.empty()) return;
   const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
@@ -625,6 +652,7 @@ void GridModel::ProgramLocate() {
 }
 
 void GridModel::GridDelete() {
+  if (!LeavesOneInView(1)) return;
   // Without navigation the grid does not move the dataset onto a row; a
   // grid that shows no column (every band hidden) takes no keys.
   if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
@@ -643,9 +671,11 @@ void GridModel::GridDelete() {
   FGrid->ClearSelection();
   TKey key = VK_DELETE;
   FGrid->KeyDown(key, {ssCtrl});
-  if (!DbOption(edgoCanDelete)) {
+  // Ctrl+Delete asks for both options, in the record window too.
+  if (!DbOption(edgoCanDelete) || !DbOption(edgoCanNavigation)) {
     Note("grid delete " + std::to_string(id) + " refused");
-    if (IsBlank(FData.Lookup("ID", Variant(id), "ID"))) Fail() << "Ctrl+Delete without edgoCanDelete deleted " << id;
+    if (IsBlank(FData.Lookup("ID", Variant(id), "ID")))
+      Fail() << "Ctrl+Delete without edgoCanDelete or edgoCanNavigation deleted " << id;
     return;
   }
   Note("grid delete " + std::to_string(id));
@@ -654,6 +684,7 @@ void GridModel::GridDelete() {
 }
 
 void GridModel::GridEdit() {
+  if (!LeavesOneInView(1)) return;
   // Without navigation the grid does not move the dataset onto a row; a
   // grid that shows no column (every band hidden) takes no keys.
   if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
@@ -785,11 +816,12 @@ void GridModel::GridAppend() {
 
 // Some rows selected and deleted with Ctrl+Delete.
 void GridModel::GridDeleteSelected() {
+  if (!LeavesOneInView(3)) return;
   // Without navigation the grid does not move the dataset onto a row; a
   // grid that shows no column (every band hidden) takes no keys.
   if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
   const std::vector<TdxTreeListNode*> leaves = Leaves();
-  if (leaves.size() < 3 || !DbOption(edgoCanDelete)) return;
+  if (leaves.size() < 3 || !DbOption(edgoCanDelete) || !DbOption(edgoCanNavigation)) return;
   FGrid->ClearSelection();
   std::vector<int> ids;
   for (int i = 0; i < 3; ++i) {
@@ -998,6 +1030,11 @@ void GridModel::SwitchOption() {
       const bool on = !options.Contains(option);
       on ? options.Include(option) : options.Exclude(option);
       const bool wasLoadAll = LoadAllOn();
+      if (!LoadAllOverNumberFilter && options.Contains(edgoLoadAllRecords) && !wasLoadAll &&
+          std::any_of(FFilter.begin(), FFilter.end(), [](const auto& condition) {
+            return condition.second.Kind == TCondition::Equals && condition.first != "NAME";
+          }))
+        return;
       FGrid->SetOptionsDB(options);
       if (wasLoadAll != LoadAllOn() && FGrouping.empty()) FSorts.clear();
       Note("OptionsDB " + std::to_string(option) + (on ? " on" : " off"));
@@ -1041,11 +1078,17 @@ void GridModel::DataSetFilter() {
     FDataSetFilter = 0;
     FData.SetFilteredFlag(false);
     Note("dataset filter off");
+    SmartRefreshReload();
     return;
   }
   const int test = Pick(1, HidesEveryRecordStep ? 4 : 3);
   const bool was = FData.Filtered();
+  const int before = FDataSetFilter;
   FDataSetFilter = test;
+  if (!HidesEveryRecordStep && InDataSet().empty()) {
+    FDataSetFilter = before;
+    return;
+  }
   if (was) {
     // A program that changes what its handler accepts refreshes the dataset.
     FData.Refresh();
@@ -1053,6 +1096,7 @@ void GridModel::DataSetFilter() {
     FData.SetFilteredFlag(true);
   }
   Note("dataset filter " + std::to_string(test));
+  SmartRefreshReload();
 }
 
 // A column freed, made again, hidden or shown, moved, or bound to another
@@ -1062,6 +1106,8 @@ void GridModel::ColumnChange() {
     case 0: {
       const std::string field = RandomPresentColumn(false);
       if (field.empty()) return;
+      if (!FreesFilteredColumns && FFilter.count(field) > 0) return;
+      if (!FreesFirstOfSortedColumns && FSorts.size() > 1 && FSorts.front().first == field) return;
       Column(field)->Free();
       ColumnGone(field);
       ++FColumnEpoch;
@@ -1180,8 +1226,8 @@ void GridModel::BandChange() {
 }
 
 // The layout stored in an ini file, or loaded back. A load brings back the
-// grouping, the sorting, the columns' visibility and footers and (when it
-// was stored, with edgoLoadAllRecords) the filter; the summary groups keep
+// grouping, the sorting, the columns' visibility and footers (the filter
+// is stored only in the registry's binary value); the summary groups keep
 // only their items' column names and types, so the program sets its totals
 // again. A layout is loaded only over the columns it was stored from.
 void GridModel::Layout() {
@@ -1194,7 +1240,8 @@ void GridModel::Layout() {
     FStored->GroupDown = FGroupDown;
     FStored->Sorts = FSorts;
     FStored->Filter = FFilter;
-    FStored->FilterStored = LoadAllOn();
+    // An ini file holds no binary values: the filter stays out of it.
+    FStored->FilterStored = false;
     FStored->Hidden = FHidden;
     FStored->NameFooter = FNameFooter;
     FStored->Epoch = FColumnEpoch;

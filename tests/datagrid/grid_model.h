@@ -130,6 +130,8 @@ class GridModel {
   void Ungrouped(const std::string& column);
   void SortCleared(const std::string& column);
   void LeftTheFilter(const TRec& rec);
+  void SmartRefreshReload();
+  bool LeavesOneInView(std::size_t taken) const;
   std::string ExpectedRecordsText(std::vector<const TRec*> records, bool exactOrder);
 
   // The steps.

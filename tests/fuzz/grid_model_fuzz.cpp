@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lastSteps = [&] {
     std::string log = grid_model::ConfigName(config) + "\n";
     const auto& steps = model.Log();
-    for (std::size_t i = steps.size() > 12 ? steps.size() - 12 : 0; i < steps.size(); ++i) log += "  " + steps[i] + "\n";
+    for (std::size_t i = steps.size() > 40 ? steps.size() - 40 : 0; i < steps.size(); ++i) log += "  " + steps[i] + "\n";
     return log;
   };
   FUZZ_CHECK(problems.empty(), problems + lastSteps());
