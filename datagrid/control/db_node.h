@@ -78,8 +78,6 @@ class TdxDBTreeListControlNode : public TdxTreeListNode {
   void KeepValue(int columnIndex, const Variant& value) { FCells.SetValue(columnIndex, &value); }
   // The column's text and record leave this node and its whole subtree.
   void DropColumn(int columnIndex);
-  // The column's cells move to another place, in this node alone.
-  void MoveColumn(int from, int to) { FCells.MoveColumn(from, to); }
 
   Variant Key() const { return FCells.Key(); }
   void SetKey(const Variant& key) { FCells.SetKey(key); }

@@ -278,18 +278,6 @@ void TCustomdxDBTreeListControl::DeleteColumnNodeData(int absoluteIndex) {
     if (auto* node = dynamic_cast<TdxDBTreeListControlNode*>(Items(i))) node->DropColumn(absoluteIndex);
 }
 
-void TCustomdxDBTreeListControl::MoveColumn(int fromIndex, int toIndex) {
-  if (fromIndex < 0 || fromIndex >= ColumnCount() || toIndex < 0 || toIndex >= ColumnCount() || fromIndex == toIndex)
-    return;
-  const auto move = [&](TdxTreeListNode* node) {
-    if (auto* dbNode = dynamic_cast<TdxDBTreeListControlNode*>(node)) dbNode->MoveColumn(fromIndex, toIndex);
-  };
-  for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext()) move(node);
-  for (int i = 0; i < DetachedCount(); ++i)
-    for (TdxTreeListNode* node = DetachedNodes(i); node != nullptr; node = node->GetNext()) move(node);
-  TCustomdxTreeList::MoveColumn(fromIndex, toIndex);
-}
-
 std::string TCustomdxDBTreeListControl::GetCellText(const TdxTreeListNode* node, int columnIndex) const {
   const auto* dbNode = dynamic_cast<const TdxDBTreeListControlNode*>(node);
   return dbNode != nullptr ? std::string(dbNode->Text(columnIndex)) : std::string();

@@ -215,9 +215,6 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   void NodeDeleted(TdxTreeListNode* node, TdxTreeListNode* before, TdxTreeListNode* next, bool wasLast,
                    bool wasVisible) override;
   void DeleteColumnNodeData(int absoluteIndex) override;
-  // The records' cells are kept by the column's place in the list: they
-  // move with the column, in the tree and among the detached nodes.
-  void MoveColumn(int fromIndex, int toIndex) override;
   int CompareEqualNodes(const TdxTreeListNode* node1, const TdxTreeListNode* node2) const override;
   void LayoutRecalculated() override;
   void DoExit() override;

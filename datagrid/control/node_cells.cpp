@@ -313,16 +313,6 @@ class TdxNodeCellsBuilder {
     last.Lookup = Variant();
     --FCount;
   }
-  // The cell at from goes to to; the cells between close up behind it.
-  void Move(int from, int to) {
-    if (from == to || from < 0 || to < 0 || (from >= FCount && to >= FCount)) return;
-    if (At(std::max(from, to)) == nullptr) return;
-    const auto first = FCells.begin();
-    if (from < to)
-      std::rotate(first + from, first + from + 1, first + to + 1);
-    else
-      std::rotate(first + to, first + from, first + from + 1);
-  }
   Variant& Key() { return FKey; }
   std::string& Preview() { return FPreview; }
 
@@ -781,9 +771,4 @@ void TdxNodeCells::SetPreview(std::string_view text) {
 void TdxNodeCells::DropColumn(int column) {
   if (column < 0 || column >= Count()) return;
   Change([&](TdxNodeCellsBuilder& b) { b.Drop(column); });
-}
-
-void TdxNodeCells::MoveColumn(int from, int to) {
-  if (from == to || from < 0 || to < 0 || (from >= Count() && to >= Count())) return;
-  Change([&](TdxNodeCellsBuilder& b) { b.Move(from, to); });
 }

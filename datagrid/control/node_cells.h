@@ -91,9 +91,6 @@ class TdxNodeCells {
   // The column's text, value and lookup key leave; the columns after it
   // move down one place.
   void DropColumn(int column);
-  // The column's text, value and lookup key go to place to, the columns
-  // between close up behind them (a column moved in the column list).
-  void MoveColumn(int from, int to);
 
   // Gathers every change until EndBuild, which packs the cells once.
   // Builds do not nest on one node.
