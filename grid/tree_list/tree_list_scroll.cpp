@@ -313,6 +313,8 @@ void TCustomdxTreeList::UpdateVertScrollBar() {
   TScrollInfo now;
   now.Mask = SIF_ALL;
   GetScrollInfo(sbVertical, now);
+  // A position left out of the mask stays where it is.
+  if (!(wanted.Mask & SIF_POS)) wanted.Pos = now.Pos;
   if (now.Min == wanted.Min && now.Max == wanted.Max && now.Pos == wanted.Pos && now.Page == wanted.Page) return;
   SetScrollInfo(sbVertical, wanted, true);
 }
@@ -389,7 +391,15 @@ void TCustomdxTreeList::Resize() {
     const TKeepVisibleOrderScope keep(*this);
     ClearCaches();
   }
-  RemoveScrollBarsWhenAllFits();
+  {
+    // Bars removed here resize the control again: inside the bars' guard
+    // that resize only asks for the update that follows.
+    struct TDepth {
+      int& Depth;
+      ~TDepth() { --Depth; }
+    } depth{++FScrollBarDepth};
+    RemoveScrollBarsWhenAllFits();
+  }
   TCustomdxContainer::Resize();
   UpdateScrollBars();
   CorrectScrollPosition();
