@@ -187,14 +187,14 @@ bool In(const std::vector<std::string>& list, const std::string& item) {
 // with the mend that makes the grid agree):
 // the dataset's filter that hides every record, leaving an empty dataset
 // that cannot number its records (the record window's scroll bars);
-constexpr bool HidesEveryRecordStep = false;
+constexpr bool HidesEveryRecordStep = true;
 // loading all records switched on from the record window while the grid's
 // filter holds a value of a column that is not text;
-constexpr bool LoadAllOverNumberFilter = false;
+constexpr bool LoadAllOverNumberFilter = true;
 // a column freed while it carries a condition of the grid's filter;
-constexpr bool FreesFilteredColumns = false;
+constexpr bool FreesFilteredColumns = true;
 // the first of several sorted columns freed.
-constexpr bool FreesFirstOfSortedColumns = false;
+constexpr bool FreesFirstOfSortedColumns = true;
 // Under smart refresh the grid sees records come and go by the dataset's
 // own filter (a record an edit takes out of it, the filter switched or
 // changed) without a reload of its own.
@@ -554,6 +554,33 @@ void GridModel::SmartRefreshReload() {
 // path the steps take).
 bool GridModel::LeavesOneInView(std::size_t taken) const {
   return HidesEveryRecordStep || FDataSetFilter == 0 || InDataSet().size() > taken;
+}
+
+// Where records inserted while the dataset's filter hid their neighbours
+// went is the dataset's to say: once the filter is off, the record list
+// takes the dataset's order (the same records, or the model has lost it).
+void GridModel::AdoptDataSetOrder() {
+  std::vector<int> ids;
+  {
+    TDisableControlsScope controls(FData);
+    const TBookmark saved = FData.GetBookmark();
+    for (FData.First(); !FData.Eof(); FData.Next()) ids.push_back(FData.FieldByName("ID")->AsInteger());
+    if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
+  }
+  std::vector<TRec> ordered;
+  for (int id : ids) {
+    const int at = IndexOf(id);
+    if (at < 0) {
+      Fail() << "the dataset holds record " << id << ", the model does not";
+      return;
+    }
+    ordered.push_back(FRecords[static_cast<std::size_t>(at)]);
+  }
+  if (ordered.size() != FRecords.size()) {
+    Fail() << "the dataset holds " << ordered.size() << " records, the model " << FRecords.size();
+    return;
+  }
+  FRecords = std::move(ordered);
 }
 
 std::string GridModel::RandomPresentColumn(bool withId) {
@@ -1077,6 +1104,7 @@ void GridModel::DataSetFilter() {
   if (FDataSetFilter != 0 && Chance(40)) {
     FDataSetFilter = 0;
     FData.SetFilteredFlag(false);
+    AdoptDataSetOrder();
     Note("dataset filter off");
     SmartRefreshReload();
     return;
@@ -1264,6 +1292,8 @@ void GridModel::Layout() {
 // field, the record window), some records changed, and back, where the
 // program makes its columns again.
 void GridModel::DefaultFieldsRoundTrip() {
+  // The grid's writers keep default fields and the partial window apart.
+  if (DbOption(edgoPartialLoad)) return;
   FGrid->SetDefaultFields(true);
   FExtra = nullptr;
   FGrouping.clear();

@@ -132,6 +132,7 @@ class GridModel {
   void LeftTheFilter(const TRec& rec);
   void SmartRefreshReload();
   bool LeavesOneInView(std::size_t taken) const;
+  void AdoptDataSetOrder();
   std::string ExpectedRecordsText(std::vector<const TRec*> records, bool exactOrder);
 
   // The steps.
