@@ -664,3 +664,78 @@ TEST_F(GridTest, AColumnsOwnDrawingComesFirstAndItsDoneSkipsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column moved to another place in the column list (by the program, or
+// by a header drag, which ends in the same move) takes its cells and its
+// footer total with it, in every way the grid loads records: what a row
+// shows under a header is the header's field, before and after a reload.
+struct MoveCase {
+  const char* Name;
+  TdxDBGridOptionsDB Options;
+  bool Grouped;
+  void (*Move)(TdxDBGrid& grid);
+  bool Filtered = false;  // the records the filter hides are moved too
+};
+
+class ColumnMove : public GridTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ColumnMove, CellsAndFooterTotalsFollowTheColumn) {
+  const MoveCase& c = GetParam();
+  Fill(4);
+  MakeGrid(c.Options);
+  Grid->SetShowSummaryFooter(true);
+  Grid->DBColumn(0)->SetSummaryFooterType(cstCount);
+  Grid->DBColumn(2)->SetSummaryFooterType(cstSum);
+  if (c.Grouped) {
+    auto* group = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+    group->SetFieldName("PHONE");
+    group->SetGroupIndex(0);
+  }
+  if (c.Filtered) Grid->Filter().ApplyValue(Grid->DBColumn(1), Variant("Resident 2"), "Resident 2");
+  c.Move(*Grid);
+  if (c.Filtered) Grid->Filter().ClearAll();
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < Grid->ColumnCount(); ++i) {
+      const TdxDBTreeListColumn* column = Grid->DBColumn(i);
+      for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext()) {
+        if (node->Count() > 0) continue;
+        int id = 0;
+        for (int k = 0; k < Grid->ColumnCount(); ++k)
+          if (Grid->DBColumn(k)->FieldName() == "HOME_ID") id = std::stoi(Grid->GetCellText(node, k));
+        const std::string want = column->FieldName() == "HOME_ID" ? std::to_string(id)
+                                 : column->FieldName() == "NAME" ? "Resident " + std::to_string(id)
+                                                                 : std::to_string(200000 + id);
+        EXPECT_EQ(Grid->GetCellText(node, i), want) << column->FieldName() << " of record " << id;
+      }
+      if (Grid->IsLoadAllMode() && column->SummaryFooterType() != cstNone && column->GroupIndex() < 0) {
+        EXPECT_EQ(Grid->FooterSummaryValue(i), column->FieldName() == "HOME_ID" ? 4.0L : 4 * 200000.0L + 10)
+            << column->FieldName();
+      }
+    }
+  };
+  check("moved");
+  Grid->Reload();
+  check("reloaded");
+}
+
+const MoveCase MoveCases[] = {
+    {"LoadAllFirstToLast", GridTest::DirectoryOptions(), false, [](TdxDBGrid& g) { g.DBColumn(0)->SetIndex(2); }},
+    {"LoadAllLastToFirst", GridTest::DirectoryOptions(), false, [](TdxDBGrid& g) { g.DBColumn(2)->SetIndex(0); }},
+    {"LoadAllColIndex", GridTest::DirectoryOptions(), false, [](TdxDBGrid& g) { g.DBColumn(0)->SetColIndex(1); }},
+    {"Grouped", GridTest::DirectoryOptions(), true, [](TdxDBGrid& g) { g.DBColumn(2)->SetIndex(1); }},
+    {"GroupingColumnMoved", GridTest::DirectoryOptions(), true, [](TdxDBGrid& g) { g.DBColumn(3)->SetIndex(0); }},
+    {"FilteredOutRecords", GridTest::DirectoryOptions(), false, [](TdxDBGrid& g) { g.DBColumn(0)->SetIndex(2); },
+     true},
+    {"FilteredOutGroupedRecords", GridTest::DirectoryOptions(), true, [](TdxDBGrid& g) { g.DBColumn(3)->SetIndex(1); },
+     true},
+    {"RecordWindow", GridTest::RecordWindowOptions(), false, [](TdxDBGrid& g) { g.DBColumn(0)->SetIndex(2); }},
+    {"Partial", GridTest::PartialOptions(), false, [](TdxDBGrid& g) { g.DBColumn(2)->SetIndex(0); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, ColumnMove, ::testing::ValuesIn(MoveCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <set>
 
 #include "datagrid/grid/db_grid.h"
@@ -123,6 +126,73 @@ TEST_F(FibGridTest, RecordWindowScrollsTheDataSet) {
   Grid->WMVScroll(SB_BOTTOM, 0);
   EXPECT_EQ(CurrentId(), HomeRows);
   EXPECT_EQ(Id(Grid->FocusedNode()), HomeRows);
+}
+
+// The record modes switched at run time over the server's dataset, which
+// fetches its records as they are asked for (a small partial window, more
+// fetched by the program, the last record reached by a move): after every
+// switch and move the rows are a run of the dataset's records in its order
+// (all of them when all are loaded, as many as fit in the record window,
+// around the current one in the partial window) and the focus is on the
+// current record.
+TEST_F(FibGridTest, RecordModesSwitchedAtRunTimeShowTheServersRecords) {
+  Grid->SetPartialLoadBufferCount(12);
+  Grid->SetBounds(0, 0, 500, 120);
+  Home->Open();
+  std::vector<int> order;
+  {
+    TDisableControlsScope controls(*Home);
+    for (Home->First(); !Home->Eof(); Home->Next()) order.push_back(CurrentId());
+    Home->First();
+  }
+  ASSERT_EQ(static_cast<int>(order.size()), HomeRows);
+  const auto mode = [&](bool loadAll, bool partial) {
+    TdxDBGridOptionsDB options = Grid->OptionsDB();
+    loadAll ? options.Include(edgoLoadAllRecords) : options.Exclude(edgoLoadAllRecords);
+    partial ? options.Include(edgoPartialLoad) : options.Exclude(edgoPartialLoad);
+    Grid->SetOptionsDB(options);
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Run;
+  } steps[] = {
+      {"partial", [&] { mode(false, true); }},
+      {"locate 90", [&] { Home->Locate("HOME_ID", Variant(order[89]), {}); }},
+      {"fetch more", [&] { Home->FetchMore(20); }},
+      {"record window", [&] { mode(false, false); }},
+      {"last", [&] { Home->Last(); }},
+      {"partial again", [&] { mode(false, true); }},
+      {"first", [&] { Home->First(); }},
+      {"load all", [&] { mode(true, false); }},
+      {"locate 40", [&] { Home->Locate("HOME_ID", Variant(order[39]), {}); }},
+      {"partial from load all", [&] { mode(false, true); }},
+      {"prior", [&] { Home->Prior(); }},
+      {"reopened", [&] { Home->Close(), Home->Open(); }},
+      {"load all again", [&] { mode(true, false); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Run();
+    Grid->CheckInvariants();
+    std::vector<int> rows;
+    for (int i = 0; i < Grid->Count(); ++i) rows.push_back(Id(Grid->Items(i)));
+    ASSERT_FALSE(rows.empty());
+    const auto first = std::find(order.begin(), order.end(), rows.front());
+    ASSERT_NE(first, order.end());
+    const auto at = static_cast<std::size_t>(first - order.begin());
+    ASSERT_LE(at + rows.size(), order.size());
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), first)) << "rows not a run of the dataset's records";
+    if (Grid->IsLoadAllMode()) {
+      EXPECT_EQ(static_cast<int>(rows.size()), HomeRows);
+    } else if (Grid->IsPartialMode()) {
+      EXPECT_NE(std::find(rows.begin(), rows.end(), CurrentId()), rows.end()) << "current " << CurrentId();
+      EXPECT_GE(static_cast<int>(rows.size()), std::min(HomeRows, Grid->PartialLoadBufferCount()));
+    } else {
+      EXPECT_EQ(static_cast<int>(rows.size()), std::min(HomeRows, Grid->RowsInView()));
+    }
+    ASSERT_NE(Grid->FocusedNode(), nullptr);
+    EXPECT_EQ(Id(Grid->FocusedNode()), CurrentId());
+  }
 }
 
 }  // namespace

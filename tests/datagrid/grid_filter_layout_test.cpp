@@ -144,3 +144,52 @@ TEST_P(FilterLayoutDamage, IsIgnored) {
 INSTANTIATE_TEST_SUITE_P(Values, FilterLayoutDamage, ::testing::Range(0, 5));
 
 }  // namespace
+
+namespace {
+
+// The same layout through both stores and over the grid's record shapes:
+// the filter stored in load-all mode comes back from a registry key and
+// filters the rows at once, grouped or flat, with the column's value a
+// number or a text; an ini file holds no binary values, so a layout loaded
+// from one leaves the filter the grid has.
+struct StoreCase {
+  const char* Name;
+  bool IniFile;
+  bool Grouped;
+  int Column;  // 0: HOME_ID (a number), 1: NAME (a text)
+};
+
+class FilterLayoutStores : public FilterLayoutTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(FilterLayoutStores, StoredFilterFiltersTheRowsAgainFromTheRegistry) {
+  const StoreCase& c = GetParam();
+  if (c.Grouped) Column(2)->SetGroupIndex(0);
+  const Variant value = c.Column == 0 ? Variant(4) : Variant("Resident 4");
+  Grid->Filter().ApplyValue(Column(c.Column), value, value.AsString());
+  const auto leaves = [&] {
+    std::vector<int> ids;
+    for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext())
+      if (node->Count() == 0) ids.push_back(NodeId(node));
+    return ids;
+  };
+  ASSERT_EQ(leaves(), (std::vector<int>{4}));
+  const std::string file = Folder.File("layout.ini");
+  c.IniFile ? Grid->SaveLayoutToIniFile(file) : Grid->SaveLayoutToRegistry(Key);
+  Grid->Filter().ClearAll();
+  ASSERT_EQ(leaves().size(), 6u);
+  c.IniFile ? Grid->LoadLayoutFromIniFile(file) : Grid->LoadLayoutFromRegistry(Key);
+  EXPECT_EQ(Grid->Filter().IsEmpty(), c.IniFile);
+  EXPECT_EQ(leaves(), c.IniFile ? (std::vector<int>{1, 2, 3, 4, 5, 6}) : (std::vector<int>{4}));
+  EXPECT_EQ(Grid->RecordCount(), c.IniFile ? 6 : 1);
+}
+
+const StoreCase StoreCases[] = {
+    {"RegistryNumber", false, false, 0}, {"RegistryText", false, false, 1},
+    {"RegistryGrouped", false, true, 0}, {"IniFileNumber", true, false, 0},
+    {"IniFileText", true, false, 1},     {"IniFileGrouped", true, true, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, FilterLayoutStores, ::testing::ValuesIn(StoreCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,1582 @@
+// The grid's model and its step table (grid_model.h). Everything a
+// program or a person can do to the grid and its dataset is a step: the
+// dataset's records inserted, appended, edited, deleted and located by the
+// program and through the grid's keys and editor; the grid's filter, sort
+// (one column or several), grouping, expanding, totals and reloading; every
+// option of the four option sets switched either way at run time, which
+// moves the grid between the record window, the partial window and loading
+// all records; the dataset's own filter; columns freed, made again, hidden,
+// shown, moved and bound to other fields, whatever they sort, filter, group
+// or total; bands added, hidden, shown, moved and freed; the layout stored
+// and loaded back; and the grid turned into a default-fields grid and back.
+// After every step Verify compares the grid with the records, worked out
+// here from a record list the model keeps beside the dataset.
+
+#include "tests/datagrid/grid_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "datagrid/control/db_column.h"
+#include "datagrid/filter/grid_filter.h"
+#include "framework/core/text/text.h"
+#include "grid/tree_list/tree_list_bands.h"
+
+namespace grid_model {
+
+namespace {
+
+// --- The records as the test knows them ------------------------------------------------------
+
+// RENT and FEE have no column of their own: totals read them, and an extra
+// column, now and then, shows one.
+const char* const FieldNames[] = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "RENT", "FEE"};
+
+Variant& FieldOf(TRec& rec, const std::string& name) {
+  if (name == "NAME") return rec.Name;
+  if (name == "QTY") return rec.Qty;
+  if (name == "BIG") return rec.Big;
+  if (name == "PRICE") return rec.Price;
+  if (name == "DAY") return rec.Day;
+  if (name == "NOTE") return rec.Note;
+  if (name == "RENT") return rec.Rent;
+  if (name == "FEE") return rec.Fee;
+  return rec.City;
+}
+
+// The cities of the lookup (CITY 4 names none: its title is Null).
+std::map<int, std::string> CityTitles() {
+  return {{1, RU("Тулво")}, {2, RU("Келворск")}, {3, RU("Абакан")}};
+}
+
+bool IsBlank(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+
+// The value a record shows in a column, as the grid's sorting, grouping
+// and filtering see it: texts as texts (Null when empty), numbers and
+// dates as numbers.
+Variant ShownValue(const TRec& rec, const std::string& column) {
+  if (column == "ID") return Variant(rec.Id);
+  if (column == "CITY_TITLE") {
+    if (IsBlank(rec.City)) return Variant::Null();
+    const auto titles = CityTitles();
+    const auto at = titles.find(rec.City.AsInteger());
+    return at == titles.end() ? Variant::Null() : Variant(at->second);
+  }
+  const Variant& v = FieldOf(const_cast<TRec&>(rec), column);
+  if (IsBlank(v)) return Variant::Null();
+  if (column == "NAME") return v.AsString().empty() ? Variant::Null() : Variant(v.AsString());
+  // A note shows the name of its type, whatever it says.
+  if (column == "NOTE") return Variant(std::string("(MEMO)"));
+  if (column == "BIG") return Variant(static_cast<std::int64_t>(v.AsInt64()));
+  return Variant(v.AsDouble());
+}
+
+// Null first; texts by the locale; numbers by value.
+// With `caseless`, texts compare as their upper case does (the grid's
+// case-insensitive sorting and grouping).
+int CompareShown(const Variant& a, const Variant& b, bool caseless = false) {
+  if (IsBlank(a) || IsBlank(b)) return IsBlank(a) == IsBlank(b) ? 0 : (IsBlank(a) ? -1 : 1);
+  if (a.StringPtr() != nullptr && b.StringPtr() != nullptr) {
+    const int r = caseless ? AnsiCompareStr(AnsiUpperCase(*a.StringPtr()), AnsiUpperCase(*b.StringPtr()))
+                           : AnsiCompareStr(*a.StringPtr(), *b.StringPtr());
+    return (r > 0) - (r < 0);
+  }
+  if (a.VarType() == TVarType::Int64 && b.VarType() == TVarType::Int64) {
+    const std::int64_t x = a.AsInt64(), y = b.AsInt64();
+    return (x > y) - (x < y);
+  }
+  const double x = a.AsDouble(), y = b.AsDouble();
+  return (x > y) - (x < y);
+}
+
+std::string ShownText(const Variant& v) {
+  if (IsBlank(v)) return "-";
+  if (v.StringPtr() != nullptr) return *v.StringPtr();
+  if (v.VarType() == TVarType::Int64) return std::to_string(v.AsInt64());
+  std::ostringstream out;
+  out.precision(15);
+  out << v.AsDouble();
+  return out.str();
+}
+
+// A grid's group value in the same terms as ShownValue.
+Variant GroupValueShown(const Variant& v, const std::string& column) {
+  if (IsBlank(v)) return Variant::Null();
+  if (column == "NAME" || column == "CITY_TITLE") return v.AsString().empty() ? Variant::Null() : Variant(v.AsString());
+  if (column == "BIG") return Variant(static_cast<std::int64_t>(v.AsInt64()));
+  return Variant(v.AsDouble());
+}
+
+bool Passes(const TRec& rec, const std::map<std::string, TCondition>& filter) {
+  for (const auto& [column, condition] : filter) {
+    const Variant v = ShownValue(rec, column);
+    switch (condition.Kind) {
+      case TCondition::Blank:
+        if (!IsBlank(v)) return false;
+        break;
+      case TCondition::NotBlank:
+        if (IsBlank(v)) return false;
+        break;
+      case TCondition::Equals:
+        if (IsBlank(v) || CompareShown(v, condition.Value) != 0) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// A total over some records the grid's way: Nulls left out, the average
+// over the values taken, nothing taken gives 0.
+struct TTotal {
+  long double Sum = 0, Min = 0, Max = 0;
+  int Taken = 0;
+  void Add(const Variant& v) {
+    if (IsBlank(v)) return;
+    const long double x = v.VarType() == TVarType::Int64 ? static_cast<long double>(v.AsInt64()) : v.AsDouble();
+    if (Taken == 0) {
+      Sum = Min = Max = x;
+    } else {
+      Sum += x;
+      Min = std::min(Min, x);
+      Max = std::max(Max, x);
+    }
+    ++Taken;
+  }
+  long double Average() const { return Taken > 0 ? Sum / Taken : 0; }
+  // Finished as the grid finishes a total of the type over `records`.
+  long double Of(TdxSummaryType type, std::size_t records) const {
+    switch (type) {
+      case cstSum: return Sum;
+      case cstMin: return Min;
+      case cstMax: return Max;
+      case cstAvg: return Average();
+      case cstCount: return static_cast<long double>(records);
+      default: return 0;
+    }
+  }
+};
+
+bool Near(long double a, long double b) { return std::fabs(static_cast<double>(a - b)) <= 1e-6 * std::max<double>(1, std::fabs(static_cast<double>(b))); }
+
+
+// The model's columns: the key, the fields people read, the lookup.
+const std::vector<std::string> ColumnNamesOf = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "CITY_TITLE"};
+// Columns the steps sort, group and filter by (the key and the note stay
+// out of grouping; the note out of everything but its display).
+const std::vector<std::string> GroupColumnsOf = {"NAME", "QTY", "BIG", "PRICE", "DAY", "CITY", "CITY_TITLE"};
+const std::vector<std::string> SortColumnsOf = {"ID", "NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY", "CITY_TITLE"};
+const std::vector<std::string> FilterColumnsOf = {"NAME", "QTY", "BIG", "PRICE", "DAY", "NOTE", "CITY"};
+// Columns whose values compare as plain numbers: a value condition may
+// follow such a column onto another such field.
+const std::vector<std::string> NumberColumnsOf = {"QTY", "PRICE", "DAY", "CITY"};
+
+bool In(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Paths the steps leave alone until the grid takes them (each switched on
+// with the mend that makes the grid agree):
+// the dataset's filter that hides every record, leaving an empty dataset
+// that cannot number its records (the record window's scroll bars);
+constexpr bool HidesEveryRecordStep = true;
+// loading all records switched on from the record window while the grid's
+// filter holds a value of a column that is not text;
+constexpr bool LoadAllOverNumberFilter = true;
+// a column freed while it carries a condition of the grid's filter;
+constexpr bool FreesFilteredColumns = true;
+// the first of several sorted columns freed.
+constexpr bool FreesFirstOfSortedColumns = true;
+// Under smart refresh the grid sees records come and go by the dataset's
+// own filter (a record an edit takes out of it, the filter switched or
+// changed) without a reload of its own.
+constexpr bool SmartRefreshSeesTheDataSetsFilter = false;
+
+std::string IdsText(const std::vector<int>& ids) {
+  std::string text = "{";
+  for (int id : ids) text += " " + std::to_string(id);
+  return text + " }";
+}
+
+}  // namespace
+
+// --- Choices ----------------------------------------------------------------------------------
+
+int TSeededChoices::Pick(int low, int high) {
+  const int value = std::uniform_int_distribution<int>(low, high)(FRandom);
+  if (FRecord != nullptr) {
+    const unsigned offset = static_cast<unsigned>(value - low);
+    if (high - low >= 256) FRecord->push_back(static_cast<char>(offset >> 8));
+    FRecord->push_back(static_cast<char>(offset & 0xFF));
+  }
+  return value;
+}
+
+int TByteChoices::Next() { return FAt < FSize ? FData[FAt++] : 0; }
+
+int TByteChoices::Pick(int low, int high) {
+  const unsigned span = static_cast<unsigned>(high - low) + 1;
+  unsigned raw = static_cast<unsigned>(Next());
+  if (span > 256) raw = (raw << 8) | static_cast<unsigned>(Next());
+  return low + static_cast<int>(raw % span);
+}
+
+std::string ConfigName(const TConfig& c) {
+  return std::string(c.Smart ? "Smart" : "Reload") + (c.LoadAll ? "LoadAll" : "Window") +
+         (c.Bookmarks ? "Bookmarks" : "Keys") + (c.Grouped ? "Grouped" : "Flat");
+}
+
+std::vector<TConfig> AllConfigs() {
+  std::vector<TConfig> configs;
+  for (bool smart : {false, true})
+    for (bool loadAll : {false, true})
+      for (bool bookmarks : {false, true})
+        for (bool grouped : {false, true}) configs.push_back({smart, loadAll, bookmarks, grouped});
+  return configs;
+}
+
+// --- The run ----------------------------------------------------------------------------------
+
+// A stored layout: the file, and what the model knew when it was written.
+struct GridModel::TStored {
+  std::string File;
+  std::vector<std::string> Grouping;
+  std::map<std::string, bool> GroupDown;
+  std::vector<std::pair<std::string, bool>> Sorts;
+  std::map<std::string, TCondition> Filter;
+  bool FilterStored = false;
+  std::map<std::string, bool> Hidden;
+  std::vector<std::string> Missing;
+  TTotalSetting NameFooter;
+  int Epoch = 0;
+};
+
+GridModel::GridModel(const TConfig& config, TChoices& choices) : FConfig(config), FChoices(choices) {}
+
+GridModel::~GridModel() {
+  FForm.reset();
+  if (!FFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+  }
+}
+
+std::ostringstream& GridModel::Fail() {
+  if (FFailures.tellp() > 0) FFailures << "\n";
+  return FFailures;
+}
+
+bool GridModel::DbOption(TdxDBGridOptionDB option) const { return FGrid->OptionsDB().Contains(option); }
+bool GridModel::LoadAllOn() const { return DbOption(edgoLoadAllRecords); }
+bool GridModel::PartialOn() const { return !Loaded() && DbOption(edgoPartialLoad); }
+// The record window always moves the dataset; the other modes only with
+// edgoCanNavigation.
+bool GridModel::Navigates() const { return DbOption(edgoCanNavigation) || (!Loaded() && !PartialOn()); }
+
+bool GridModel::DataSetPasses(const TRec& rec) const {
+  switch (FDataSetFilter) {
+    case 1: return !IsBlank(rec.Qty) && rec.Qty.AsInteger() > 3;
+    case 2: return !IsBlank(rec.Name);
+    case 3: return rec.Id % 2 == 1;
+    case 4: return false;
+    default: return true;
+  }
+}
+
+std::vector<const TRec*> GridModel::InDataSet() const {
+  std::vector<const TRec*> records;
+  for (const TRec& rec : FRecords)
+    if (DataSetPasses(rec)) records.push_back(&rec);
+  return records;
+}
+
+int GridModel::RowId(const TdxTreeListNode* node) const {
+  const std::string text = FGrid->GetCellText(node, Column("ID")->Index());
+  try {
+    return std::stoi(text);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+Variant GridModel::RandomValue(const std::string& field) {
+  if (Chance(15)) return Variant::Null();
+  if (field == "NAME") {
+    static const char* const names[] = {"Иванов", "Петров", "ёлкин", "Ёлкин", "Абрамов", "Щукин", "Zorin", "apple", "Apple"};
+    return Variant(RU(names[Pick(0, 8)]));
+  }
+  if (field == "QTY") return Variant(Pick(-5, 20));
+  if (field == "BIG") return Variant(static_cast<std::int64_t>(static_cast<std::int64_t>(Pick(-3, 3)) * 1099511627776LL + Pick(-2, 9)));
+  if (field == "PRICE") return Variant(Pick(-40, 40) * 0.25);
+  if (field == "DAY") return Variant::FromDate(45000 + Pick(0, 6));
+  if (field == "NOTE") return Variant(RU(Chance(50) ? "заметка о жильце" : "Note"));
+  if (field == "RENT") return Variant(Pick(0, 400) * 0.5);
+  if (field == "FEE") return Variant(Pick(-30, 90) * 1.25);
+  return Variant(Pick(1, 4));  // CITY
+}
+
+TRec GridModel::RandomRecord(int id) {
+  TRec rec;
+  rec.Id = id;
+  for (const char* name : FieldNames)
+    if (std::string(name) != "ID") FieldOf(rec, name) = RandomValue(name);
+  return rec;
+}
+
+void GridModel::WriteFields(const TRec& rec, bool all) {
+  FData.FieldByName("ID")->SetValue(Variant(rec.Id));
+  for (const char* name : FieldNames) {
+    if (std::string(name) == "ID") continue;
+    if (!all && Chance(50)) continue;
+    FData.FieldByName(name)->SetValue(FieldOf(const_cast<TRec&>(rec), name));
+  }
+}
+
+TRec GridModel::ReadCurrent() const {
+  TRec rec;
+  rec.Id = FData.FieldByName("ID")->AsInteger();
+  for (const char* name : FieldNames)
+    if (std::string(name) != "ID") FieldOf(rec, name) = FData.FieldByName(name)->Value();
+  return rec;
+}
+
+int GridModel::CurrentId() const {
+  if (FData.IsEmpty()) return -1;
+  const Variant id = FData.FieldByName("ID")->Value();
+  return IsBlank(id) ? -1 : id.AsInteger();
+}
+
+int GridModel::IndexOf(int id) const {
+  for (std::size_t i = 0; i < FRecords.size(); ++i)
+    if (FRecords[i].Id == id) return static_cast<int>(i);
+  return -1;
+}
+
+TdxDBTreeListColumn* GridModel::Column(const std::string& field) const {
+  for (int i = 0; i < FGrid->ColumnCount(); ++i)
+    if (FGrid->DBColumn(i) != FExtra && FGrid->DBColumn(i)->FieldName() == field) return FGrid->DBColumn(i);
+  return nullptr;
+}
+
+std::vector<TdxTreeListNode*> GridModel::Leaves() const {
+  std::vector<TdxTreeListNode*> leaves;
+  for (TdxTreeListNode* node = FGrid->FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Count() == 0) leaves.push_back(node);
+  return leaves;
+}
+
+std::vector<TdxTreeListNode*> GridModel::GroupRows() const {
+  std::vector<TdxTreeListNode*> rows;
+  for (TdxTreeListNode* node = FGrid->FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Count() > 0) rows.push_back(node);
+  return rows;
+}
+
+void GridModel::Start() {
+  FForm = std::make_unique<TForm>(nullptr);
+  FForm->SetBounds(0, 0, 900, 600);
+  FForm->Show();
+  FDialogScope.emplace(FDialogs);
+  FLookup.Cities.AppendRecord({Variant(3), Variant(RU("Абакан"))});
+  FLookup.Cities.First();
+  FLookup.Cities.Edit();
+  FLookup.Cities.FieldByName("TITLE")->SetAsString(RU("Тулво"));
+  FLookup.Cities.Post();
+  FLookup.Cities.Next();
+  FLookup.Cities.Edit();
+  FLookup.Cities.FieldByName("TITLE")->SetAsString(RU("Келворск"));
+  FLookup.Cities.Post();
+  const auto add = [&](TField* field, const char* name, TFieldType type, int size) {
+    field->SetFieldName(name);
+    if (size > 0) field->SetSize(size);
+    field->SetDataSet(&FData);
+    FData.FieldDefs().Add(name, type, size);
+  };
+  add(new TStringField(&FData), "NAME", ftString, 30);
+  add(new TIntegerField(&FData), "QTY", ftInteger, 0);
+  add(new TLargeintField(&FData), "BIG", ftLargeint, 0);
+  add(new TFloatField(&FData), "PRICE", ftFloat, 0);
+  add(new TDateField(&FData), "DAY", ftDate, 0);
+  add(new TMemoField(&FData), "NOTE", ftMemo, 0);
+  add(new TFloatField(&FData), "RENT", ftFloat, 0);
+  add(new TFloatField(&FData), "FEE", ftFloat, 0);
+  FData.Open();
+  for (int i = 0; i < 12; ++i) {
+    const TRec rec = RandomRecord(FNextId++);
+    FData.Append();
+    WriteFields(rec, true);
+    FData.Post();
+    FRecords.push_back(ReadCurrent());
+  }
+  FData.First();
+  FSource.SetDataSet(&FData);
+  // The dataset's own filter; which test it runs is the model's to say.
+  FData.OnFilterRecord = [this](TDataSet*, bool& accept) {
+    TRec rec;
+    rec.Id = FData.FieldByName("ID")->AsInteger();
+    rec.Qty = FData.FieldByName("QTY")->Value();
+    rec.Name = FData.FieldByName("NAME")->Value();
+    accept = DataSetPasses(rec);
+  };
+
+  FGrid = new TdxDBGrid(FForm.get());
+  FGrid->SetName("ModelGrid");
+  FGrid->SetParent(FForm.get());
+  TdxDBGridOptionsDB options = {edgoCanNavigation, edgoCanInsert, edgoCanDelete, edgoConfirmDelete, edgoCanAppend};
+  if (FConfig.Smart) options.Include(edgoSmartRefresh);
+  if (FConfig.LoadAll) options.Include(edgoLoadAllRecords);
+  if (FConfig.Bookmarks) options.Include(edgoUseBookmarks);
+  FGrid->SetOptionsDB(options);
+  TdxDBGridOptionsBehavior behavior = FGrid->OptionsBehavior();
+  behavior.Include(edgoMultiSelect);
+  FGrid->SetOptionsBehavior(behavior);
+  MakeTotals();
+  for (const std::string& name : ColumnNamesOf) MakeColumn(name);
+  // RENT is shown at the load; the column may go later.
+  FExtra = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
+  FExtra->SetName("colExtra");
+  FExtra->SetFieldName("RENT");
+  FGrid->SetBounds(0, 0, 860, 220);
+  FGrid->SetKeyField("ID");
+  FGrid->SetDataSource(&FSource);
+  FGrid->SetShowSummaryFooter(true);
+  FGrid->ActiveChanged(true);
+  if (FConfig.Grouped) {
+    FGrouping = {"CITY_TITLE"};
+    FGroupDown["CITY_TITLE"] = false;
+    FHidden["CITY_TITLE"] = true;
+    Column("CITY_TITLE")->SetGroupIndex(0);
+  }
+  char folder[] = "/tmp/grid_model.XXXXXX";
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != 0) {
+    std::string pattern = std::string(tmp) + "/grid_model.XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) FFolder = pattern;
+  }
+  if (FFolder.empty() && ::mkdtemp(folder) != nullptr) FFolder = folder;
+}
+
+// A column of the model's, with its footer and group-row total; a column
+// made again comes last.
+void GridModel::MakeColumn(const std::string& field) {
+  static int made = 0;
+  auto* column = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
+  column->SetName("col" + field + std::to_string(++made));
+  column->SetFieldName(field);
+  column->SetWidth(80);
+  column->SetSummaryType(FOwnTotal.Type);
+  column->SetSummaryField(FOwnTotal.Field);
+  column->SetSummaryGroupName("Totals");
+  const std::map<std::string, TdxSummaryType> footers = {
+      {"ID", cstCount}, {"QTY", cstSum}, {"PRICE", cstAvg}, {"DAY", cstMin}, {"BIG", cstMax}};
+  if (field == "NAME") {
+    column->SetSummaryFooterField(FNameFooter.Field);
+    column->SetSummaryFooterType(FNameFooter.Type);
+  } else if (const auto at = footers.find(field); at != footers.end()) {
+    column->SetSummaryFooterField("");
+    column->SetSummaryFooterType(at->second);
+  } else {
+    column->SetSummaryFooterField("");
+    column->SetSummaryFooterType(cstNone);
+  }
+  FMissing.erase(std::remove(FMissing.begin(), FMissing.end(), field), FMissing.end());
+  FHidden.erase(field);
+}
+
+// The summary group the columns' group-row totals name, with its items.
+void GridModel::MakeTotals() {
+  FGrid->SummaryGroups().Clear();
+  TdxDBGridSummaryGroup* totals = FGrid->SummaryGroups().Add();
+  totals->SetName("Totals");
+  const struct {
+    std::string Field;
+    TdxSummaryType Type;
+  } items[] = {{"PRICE", cstAvg}, {"ID", cstCount}, {"DAY", cstMax}, {FLastItem.Field, FLastItem.Type}};
+  for (const auto& item : items) {
+    TdxDBGridSummaryItem* summary = totals->SummaryItems().Add();
+    summary->SetSummaryField(item.Field);
+    summary->SetSummaryType(item.Type);
+  }
+}
+
+// What a column's going takes with it: its filter condition, its sort, its
+// grouping (back in the record window the records lose their sort).
+void GridModel::ColumnGone(const std::string& field) {
+  FFilter.erase(field);
+  SortCleared(field);
+  if (In(FGrouping, field)) {
+    FGrouping.erase(std::find(FGrouping.begin(), FGrouping.end(), field));
+    if (!Loaded()) FSorts.clear();
+  }
+  FHidden.erase(field);
+  FMissing.push_back(field);
+}
+
+void GridModel::Ungrouped(const std::string& column) {
+  FGrouping.erase(std::find(FGrouping.begin(), FGrouping.end(), column));
+  FHidden[column] = false;
+  if (!Loaded()) FSorts.clear();
+}
+
+void GridModel::SortCleared(const std::string& column) {
+  FSorts.erase(std::remove_if(FSorts.begin(), FSorts.end(), [&](const auto& s) { return s.first == column; }),
+               FSorts.end());
+}
+
+// Under smart refresh the grid refreshes the record the dataset stands on
+// after a post; a record the post took out of the dataset's filter keeps
+// its row until the grid reloads (a refresh of the dataset is a change of
+// the current record to it). Until the grid sees such a record go, the
+// model reloads the grid after such a post, as a program must.
+void GridModel::LeftTheFilter(const TRec& rec) {
+  if (SmartRefreshSeesTheDataSetsFilter || DataSetPasses(rec) || !DbOption(edgoSmartRefresh)) return;
+  FGrid->Reload();
+  Note("reload: record " + std::to_string(rec.Id) + " left the dataset's filter");
+}
+
+// The same for the dataset's filter switched or changed: the smart grid
+// refreshes only the record the dataset stands on.
+void GridModel::SmartRefreshReload() {
+  if (SmartRefreshSeesTheDataSetsFilter || !DbOption(edgoSmartRefresh)) return;
+  FGrid->Reload();
+  Note("reload: the dataset's filter changed");
+}
+
+// Whether a step that may take up to `taken` records out of the dataset's
+// view leaves one in it (always, once the empty filtered dataset is a
+// path the steps take).
+bool GridModel::LeavesOneInView(std::size_t taken) const {
+  return HidesEveryRecordStep || FDataSetFilter == 0 || InDataSet().size() > taken;
+}
+
+// Where records inserted while the dataset's filter hid their neighbours
+// went is the dataset's to say: once the filter is off, the record list
+// takes the dataset's order (the same records, or the model has lost it).
+void GridModel::AdoptDataSetOrder() {
+  std::vector<int> ids;
+  {
+    TDisableControlsScope controls(FData);
+    const TBookmark saved = FData.GetBookmark();
+    for (FData.First(); !FData.Eof(); FData.Next()) ids.push_back(FData.FieldByName("ID")->AsInteger());
+    if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
+  }
+  std::vector<TRec> ordered;
+  for (int id : ids) {
+    const int at = IndexOf(id);
+    if (at < 0) {
+      Fail() << "the dataset holds record " << id << ", the model does not";
+      return;
+    }
+    ordered.push_back(FRecords[static_cast<std::size_t>(at)]);
+  }
+  if (ordered.size() != FRecords.size()) {
+    Fail() << "the dataset holds " << ordered.size() << " records, the model " << FRecords.size();
+    return;
+  }
+  FRecords = std::move(ordered);
+}
+
+std::string GridModel::RandomPresentColumn(bool withId) {
+  std::vector<std::string> present;
+  for (const std::string& name : ColumnNamesOf)
+    if ((withId || name != "ID") && Column(name) != nullptr) present.push_back(name);
+  if (present.empty()) return {};
+  return present[static_cast<std::size_t>(Pick(0, static_cast<int>(present.size()) - 1))];
+}
+
+void GridModel::CheckDataSet() {
+  std::vector<TRec> seen;
+  {
+    TDisableControlsScope controls(FData);
+    const TBookmark saved = FData.GetBookmark();
+    for (FData.First(); !FData.Eof(); FData.Next()) seen.push_back(ReadCurrent());
+    if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
+  }
+  std::string expected, actual;
+  for (const TRec* rec : InDataSet()) expected += std::to_string(rec->Id) + ' ';
+  for (const TRec& rec : seen) actual += std::to_string(rec.Id) + ' ';
+  if (expected != actual) Fail() << "the test's record list lost the dataset: " << expected << "/ " << actual;
+}
+
+void GridModel::ProgramInsert(bool append) {
+  const int before = CurrentId();
+  const TRec rec = RandomRecord(FNextId++);
+  if (before < 0) append = true;
+  append ? FData.Append() : FData.Insert();
+  WriteFields(rec, true);
+  if (Chance(20)) {
+    Note(std::string(append ? "append" : "insert") + " cancelled");
+    FData.Cancel();
+    return;
+  }
+  const TRec written = ReadCurrent();
+  FData.Post();
+  Note(std::string(append ? "append " : "insert ") + std::to_string(rec.Id) + " before " + std::to_string(before));
+  const int at = append || before < 0 ? static_cast<int>(FRecords.size()) : IndexOf(before);
+  FRecords.insert(FRecords.begin() + (at < 0 ? static_cast<int>(FRecords.size()) : at), written);
+}
+
+void GridModel::ProgramAppendRecord() {
+  const TRec rec = RandomRecord(FNextId++);
+  // The values in the order of the dataset's fields; the lookup takes none.
+  std::vector<Variant> values;
+  for (int i = 0; i < FData.FieldCount(); ++i) {
+    const std::string name = FData.Fields()[i]->FieldName();
+    values.push_back(name == "ID" ? Variant(rec.Id) : name == "CITY_TITLE" ? Variant() : FieldOf(const_cast<TRec&>(rec), name));
+  }
+  FData.AppendRecord(values);
+  Note("AppendRecord " + std::to_string(rec.Id));
+  FRecords.push_back(CurrentId() == rec.Id ? ReadCurrent() : rec);
+}
+
+void GridModel::ProgramDelete() {
+  if (!LeavesOneInView(1)) return;
+  const std::vector<const TRec*> records = InDataSet();
+  if (records.empty()) return;
+  const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
+  if (!FData.Locate("ID", Variant(id), {})) Fail() << "record " << id << " not found";
+  FData.Delete();
+  Note("delete " + std::to_string(id));
+  FRecords.erase(FRecords.begin() + IndexOf(id));
+}
+
+void GridModel::ProgramEdit() {
+  if (!LeavesOneInView(1)) return;
+  const std::vector<const TRec*> records = InDataSet();
+  if (records.empty()) return;
+  const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
+  FData.Locate("ID", Variant(id), {});
+  FData.Edit();
+  const TRec values = RandomRecord(id);
+  WriteFields(values, false);
+  if (Chance(20)) {
+    Note("edit " + std::to_string(id) + " cancelled");
+    FData.Cancel();
+    return;
+  }
+  // Read before the post: a record the dataset's filter no longer takes
+  // is left behind by it.
+  const TRec written = ReadCurrent();
+  FData.Post();
+  Note("edit " + std::to_string(id));
+  FRecords[static_cast<std::size_t>(IndexOf(id))] = written;
+  LeftTheFilter(written);
+}
+
+void GridModel::ProgramLocate() {
+  const std::vector<const TRec*> records = InDataSet();
+  if (records.empty()) return;
+  const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
+  FData.Locate("ID", Variant(id), {});
+  Note("locate " + std::to_string(id));
+}
+
+void GridModel::GridDelete() {
+  if (!LeavesOneInView(1)) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
+  const std::vector<TdxTreeListNode*> leaves = Leaves();
+  if (leaves.empty()) return;
+  TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+  const int id = RowId(row);
+  // The row's record is the one deleted, wherever the dataset stood (a
+  // program may have moved it onto a record the filter hides).
+  row->MakeVisible();
+  FGrid->SetFocusedNodeAndColumn(row, 0, true);
+  if (FGrid->FocusedNode() != row) {
+    Note("grid delete: row " + std::to_string(id) + " not focused");
+    return;
+  }
+  FGrid->ClearSelection();
+  TKey key = VK_DELETE;
+  FGrid->KeyDown(key, {ssCtrl});
+  // Ctrl+Delete asks for both options, in the record window too.
+  if (!DbOption(edgoCanDelete) || !DbOption(edgoCanNavigation)) {
+    Note("grid delete " + std::to_string(id) + " refused");
+    if (IsBlank(FData.Lookup("ID", Variant(id), "ID")))
+      Fail() << "Ctrl+Delete without edgoCanDelete or edgoCanNavigation deleted " << id;
+    return;
+  }
+  Note("grid delete " + std::to_string(id));
+  if (!IsBlank(FData.Lookup("ID", Variant(id), "ID"))) Fail() << "Ctrl+Delete on row " << id << " left it";
+  FRecords.erase(FRecords.begin() + IndexOf(id));
+}
+
+void GridModel::GridEdit() {
+  if (!LeavesOneInView(1)) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
+  const std::vector<TdxTreeListNode*> leaves = Leaves();
+  if (leaves.empty()) return;
+  TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+  const int id = RowId(row);
+  std::string field = Chance(50) ? "NAME" : "QTY";
+  // A grouping column is hidden: the other one is edited.
+  const auto onScreen = [&](const std::string& name) {
+    const TdxDBTreeListColumn* column = Column(name);
+    return column != nullptr && column->Visible() && FGrid->GetVisibleColumnIndex(column->Index()) >= 0;
+  };
+  if (!onScreen(field)) field = field == "NAME" ? "QTY" : "NAME";
+  if (!onScreen(field)) return;
+  row->MakeVisible();
+  FGrid->SetFocusedNodeAndColumn(row, 0, true);
+  if (FGrid->FocusedNode() != row) {
+    Note("grid edit: row " + std::to_string(id) + " not focused");
+    return;
+  }
+  FGrid->SetFocusedColumnIndex(FGrid->GetVisibleColumnIndex(Column(field)->Index()));
+  FGrid->ShowEditor();
+  if (FGrid->InplaceEditor() == nullptr || !FGrid->EditorShown()) {
+    Note("grid edit of " + std::to_string(id) + " refused");
+    return;
+  }
+  const std::string text = field == "NAME" ? RU(Chance(50) ? "Сидоров" : "Orlov") : std::to_string(Pick(-9, 30));
+  FGrid->SetEditingText(text);
+  FGrid->CloseEditor();
+  const int at = IndexOf(id);
+  TRec edited = FRecords[static_cast<std::size_t>(at)];
+  if (CurrentId() == id)
+    edited = ReadCurrent();
+  else
+    FieldOf(edited, field) = field == "NAME" ? Variant(text) : Variant(std::stoi(text));
+  if (FData.State() == dsEdit) FData.Post();
+  Note("grid edit " + field + " of " + std::to_string(id));
+  if (!DataSetPasses(edited)) {
+    // The dataset's filter took the record away with the post.
+    FRecords[static_cast<std::size_t>(at)] = edited;
+    LeftTheFilter(edited);
+    return;
+  }
+  if (CurrentId() != id) {
+    Fail() << "the edit of row " << id << " went to record " << CurrentId();
+    return;
+  }
+  const TRec now = ReadCurrent();
+  if (FData.FieldByName(field)->AsString() != text)
+    Fail() << "record " << id << " holds " << FData.FieldByName(field)->AsString() << ", not " << text;
+  FRecords[static_cast<std::size_t>(IndexOf(id))] = now;
+}
+
+void GridModel::GridInsert() {
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
+  // Into the focused group (or before the focused record).
+  std::vector<TdxTreeListNode*> nodes;
+  for (TdxTreeListNode* node = FGrid->FirstNode(); node != nullptr; node = node->GetNext()) nodes.push_back(node);
+  if (!nodes.empty()) {
+    TdxTreeListNode* target = nodes[static_cast<std::size_t>(Pick(0, static_cast<int>(nodes.size()) - 1))];
+    target->MakeVisible();
+    FGrid->SetFocusedNodeAndColumn(target, 0, true);
+  }
+  // The values of the group rows above the focused record.
+  std::map<std::string, Variant> groupValues;
+  if (Loaded() && !FGrouping.empty() && FGrid->FocusedNode() != nullptr) {
+    TdxTreeListNode* leaf = FGrid->FocusedNode();
+    while (leaf->Count() > 0) leaf = leaf->GetFirstChild();
+    for (TdxTreeListNode* group = leaf->Parent(); group != nullptr; group = group->Parent())
+      groupValues[FGrouping[static_cast<std::size_t>(group->Level())]] =
+          ShownValue(FRecords[static_cast<std::size_t>(IndexOf(RowId(leaf)))], FGrouping[static_cast<std::size_t>(group->Level())]);
+  }
+  const int before = CurrentId();
+  TKey key = VK_INSERT;
+  FGrid->KeyDown(key, {});
+  if (FData.State() != dsInsert) {
+    Note("grid insert refused");
+    return;
+  }
+  for (const auto& [column, value] : groupValues) {
+    const TRec now = ReadCurrent();
+    if (CompareShown(ShownValue(now, column), value) != 0)
+      Fail() << "a record inserted in the group " << ShownText(value) << " of " << column << " holds "
+                    << ShownText(ShownValue(now, column));
+  }
+  const int id = FNextId++;
+  FData.FieldByName("ID")->SetValue(Variant(id));
+  if (Chance(50)) FData.FieldByName("QTY")->SetValue(RandomValue("QTY"));
+  if (Chance(15)) {
+    Note("grid insert cancelled");
+    TKey escape = VK_ESCAPE;
+    FGrid->KeyDown(escape, {});
+    if (FData.State() == dsInsert) FData.Cancel();
+    return;
+  }
+  const TRec written = ReadCurrent();
+  FData.Post();
+  Note("grid insert " + std::to_string(id) + " before " + std::to_string(before));
+  const int at = before < 0 ? static_cast<int>(FRecords.size()) : IndexOf(before);
+  FRecords.insert(FRecords.begin() + (at < 0 ? static_cast<int>(FRecords.size()) : at), written);
+}
+
+// Down on the last row appends a record.
+void GridModel::GridAppend() {
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
+  TdxTreeListNode* last = FGrid->LastVisibleNode();
+  if (last == nullptr) return;
+  FGrid->SetFocusedNodeAndColumn(last, 0, true);
+  if (FGrid->FocusedNode() != last) return;
+  TKey key = VK_DOWN;
+  FGrid->KeyDown(key, {});
+  if (FData.State() != dsInsert) {
+    Note("grid append: none");
+    return;
+  }
+  const int id = FNextId++;
+  FData.FieldByName("ID")->SetValue(Variant(id));
+  FData.FieldByName("NAME")->SetValue(RandomValue("NAME"));
+  const TRec written = ReadCurrent();
+  FData.Post();
+  Note("grid append " + std::to_string(id));
+  FRecords.push_back(written);
+}
+
+// Some rows selected and deleted with Ctrl+Delete.
+void GridModel::GridDeleteSelected() {
+  if (!LeavesOneInView(3)) return;
+  // Without navigation the grid does not move the dataset onto a row; a
+  // grid that shows no column (every band hidden) takes no keys.
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
+  const std::vector<TdxTreeListNode*> leaves = Leaves();
+  if (leaves.size() < 3 || !DbOption(edgoCanDelete) || !DbOption(edgoCanNavigation)) return;
+  FGrid->ClearSelection();
+  std::vector<int> ids;
+  for (int i = 0; i < 3; ++i) {
+    TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+    if (FGrid->IsNodeSelected(row)) continue;
+    FGrid->SetNodeSelected(row, true);
+    if (FGrid->IsNodeSelected(row)) ids.push_back(RowId(row));
+  }
+  if (ids.empty()) return;
+  TdxTreeListNode* focused = FGrid->FocusedNode();
+  if (focused == nullptr || focused->Count() > 0) {
+    FGrid->ClearSelection();
+    return;
+  }
+  TKey key = VK_DELETE;
+  FGrid->KeyDown(key, {ssCtrl});
+  std::string text = "grid delete selected";
+  for (int id : ids) {
+    text += " " + std::to_string(id);
+    if (!IsBlank(FData.Lookup("ID", Variant(id), "ID"))) Fail() << "selected row " << id << " not deleted";
+    if (IndexOf(id) >= 0) FRecords.erase(FRecords.begin() + IndexOf(id));
+  }
+  Note(text);
+  if (FGrid->SelectedCount() != 0) Fail() << "the selection outlived its records";
+}
+
+
+void GridModel::ExpandOrCollapse() {
+  const std::vector<TdxTreeListNode*> rows = GroupRows();
+  if (rows.empty()) return;
+  TdxTreeListNode* row = rows[static_cast<std::size_t>(Pick(0, static_cast<int>(rows.size()) - 1))];
+  const bool expand = Chance(60);
+  row->SetExpanded(expand);
+  Note(expand ? "expand" : "collapse");
+}
+
+// A setting the grid's totals depend on changes after the load: the extra
+// column is freed, made or bound to another field (a field a total reads
+// stops or starts being shown), or a total's field or type is set.
+void GridModel::Reshape() {
+  const char* const unshown[] = {"RENT", "FEE"};
+  const TdxSummaryType types[] = {cstSum, cstMin, cstMax, cstCount, cstAvg};
+  const auto type = [&] { return types[Pick(0, 4)]; };
+  switch (Pick(0, 3)) {
+    case 0:
+      if (FExtra == nullptr) {
+        FExtra = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
+        FExtra->SetFieldName(unshown[Pick(0, 1)]);
+        ++FColumnEpoch;
+        Note("extra column made for " + FExtra->FieldName());
+      } else if (Chance(50)) {
+        FExtra->Free();
+        FExtra = nullptr;
+        ++FColumnEpoch;
+        Note("extra column freed");
+      } else {
+        const char* const fields[] = {"RENT", "FEE", "QTY", "PRICE"};
+        FExtra->SetFieldName(fields[Pick(0, 3)]);
+        ++FColumnEpoch;
+        Note("extra column bound to " + FExtra->FieldName());
+      }
+      break;
+    case 1:
+      if (Column("NAME") == nullptr) return;
+      if (Chance(50)) {
+        FNameFooter.Field = unshown[Pick(0, 1)];
+        Column("NAME")->SetSummaryFooterField(FNameFooter.Field);
+      } else {
+        FNameFooter.Type = type();
+        Column("NAME")->SetSummaryFooterType(FNameFooter.Type);
+      }
+      Note("NAME footer " + FNameFooter.Field + " " + std::to_string(FNameFooter.Type));
+      break;
+    case 2: {
+      TdxDBGridSummaryItems& items = FGrid->SummaryGroups().Items(0)->SummaryItems();
+      TdxDBGridSummaryItem* item = items.Items(items.Count() - 1);
+      if (Chance(50)) {
+        FLastItem.Field = unshown[Pick(0, 1)];
+        item->SetSummaryField(FLastItem.Field);
+      } else {
+        FLastItem.Type = type();
+        item->SetSummaryType(FLastItem.Type);
+      }
+      Note("last item " + FLastItem.Field + " " + std::to_string(FLastItem.Type));
+      break;
+    }
+    default: {
+      // Every column totals its group rows alike.
+      const char* const fields[] = {"QTY", "FEE", "RENT"};
+      FOwnTotal.Field = fields[Pick(0, 2)];
+      for (int i = 0; i < FGrid->ColumnCount(); ++i) FGrid->DBColumn(i)->SetSummaryField(FOwnTotal.Field);
+      Note("group totals of " + FOwnTotal.Field);
+      break;
+    }
+  }
+}
+
+
+void GridModel::Filter() {
+  if (!FFilter.empty() && Chance(40)) {
+    FGrid->Filter().ClearAll();
+    FFilter.clear();
+    Note("filter cleared");
+    return;
+  }
+  const std::string column = FilterColumnsOf[static_cast<std::size_t>(Pick(0, static_cast<int>(FilterColumnsOf.size()) - 1))];
+  if (Column(column) == nullptr) return;
+  TCondition condition;
+  // A note is filtered by its blanks only.
+  const int kind = column == "NOTE" ? Pick(0, 1) : Pick(0, 9);
+  if (kind == 0) {
+    condition.Kind = TCondition::Blank;
+    FGrid->Filter().ApplyBlanks(Column(column), false);
+  } else if (kind == 1) {
+    condition.Kind = TCondition::NotBlank;
+    FGrid->Filter().ApplyBlanks(Column(column), true);
+  } else {
+    // A value some record holds (or held).
+    const TRec source = FRecords.empty() ? RandomRecord(0) : FRecords[static_cast<std::size_t>(Pick(0, static_cast<int>(FRecords.size()) - 1))];
+    Variant value = FieldOf(const_cast<TRec&>(source), column);
+    if (IsBlank(value)) value = RandomValue(column);
+    if (IsBlank(value)) return;
+    condition.Value = ShownValue([&] {
+      TRec rec;
+      FieldOf(rec, column) = value;
+      return rec;
+    }(), column);
+    FGrid->Filter().ApplyValue(Column(column), value, value.AsString());
+  }
+  FFilter[column] = condition;
+  Note("filter " + column + " " + std::to_string(kind) + " " + ShownText(condition.Value));
+}
+
+// A column sorted up or down, or its sort cleared. Without multi-sort a
+// sort by header rules (edgoAutoSort) leaves one sorted column that does
+// not group; otherwise the sorted columns add up, first sorted first.
+void GridModel::Sort() {
+  const std::string column = SortColumnsOf[static_cast<std::size_t>(Pick(0, static_cast<int>(SortColumnsOf.size()) - 1))];
+  if (Column(column) == nullptr) return;
+  const int way = Pick(0, 2);
+  const TdxTreeListColumnSort sort = way == 0 ? csNone : (way == 1 ? csUp : csDown);
+  if (In(FGrouping, column)) {
+    if (sort == csNone) return;
+    Column(column)->SetSorted(sort);
+    FGroupDown[column] = sort == csDown;
+  } else {
+    const TdxDBGridOptionsBehavior& behavior = FGrid->OptionsBehavior();
+    const bool alone = behavior.Contains(edgoAutoSort) && !behavior.Contains(edgoMultiSort);
+    Column(column)->SetSorted(sort);
+    if (sort == csNone) {
+      SortCleared(column);
+    } else {
+      if (alone)
+        FSorts.erase(std::remove_if(FSorts.begin(), FSorts.end(), [&](const auto& s) { return s.first != column; }),
+                     FSorts.end());
+      const auto at = std::find_if(FSorts.begin(), FSorts.end(), [&](const auto& s) { return s.first == column; });
+      if (at == FSorts.end())
+        FSorts.emplace_back(column, sort == csDown);
+      else
+        at->second = sort == csDown;
+    }
+  }
+  Note("sort " + column + " " + std::to_string(way));
+}
+
+void GridModel::Group() {
+  if (!FGrouping.empty() && (FGrouping.size() >= 2 || Chance(45))) {
+    const std::size_t at = static_cast<std::size_t>(Pick(0, static_cast<int>(FGrouping.size()) - 1));
+    const std::string column = FGrouping[at];
+    Column(column)->SetGroupIndex(-1);
+    Ungrouped(column);
+    Note("ungroup " + column);
+    return;
+  }
+  std::vector<std::string> free;
+  for (const std::string& column : GroupColumnsOf)
+    if (!In(FGrouping, column) && Column(column) != nullptr) free.push_back(column);
+  if (free.empty()) return;
+  const std::string column = free[static_cast<std::size_t>(Pick(0, static_cast<int>(free.size()) - 1))];
+  const int index = Pick(0, static_cast<int>(FGrouping.size()));
+  // The last column on screen does not go to the grouping (nor one of a
+  // grid whose bands hide every column).
+  if (Column(column)->Visible() && FGrid->GetVisibleColumnCount() <= 1) {
+    Column(column)->SetGroupIndex(index);
+    Note("group " + column + " refused");
+    return;
+  }
+  // A sorted column keeps its direction as the group rows' order.
+  const auto sorted = std::find_if(FSorts.begin(), FSorts.end(), [&](const auto& s) { return s.first == column; });
+  FGroupDown[column] = sorted != FSorts.end() && sorted->second;
+  SortCleared(column);
+  Column(column)->SetGroupIndex(index);
+  FGrouping.insert(FGrouping.begin() + index, column);
+  if (!FGrid->OptionsCustomize().Contains(edgoNotHideColumn)) FHidden[column] = true;
+  Note("group " + column + " at " + std::to_string(index));
+}
+
+// One option of the four sets switched either way. Record modes change
+// with edgoLoadAllRecords and edgoPartialLoad; the sorting by columns that
+// do not group is cleared where the grid says it is.
+void GridModel::SwitchOption() {
+  switch (Pick(0, 3)) {
+    case 0: {
+      const auto option = static_cast<TdxDBGridOptionDB>(Pick(edgoCanAppend, edgoUseLocate));
+      TdxDBGridOptionsDB options = FGrid->OptionsDB();
+      const bool on = !options.Contains(option);
+      on ? options.Include(option) : options.Exclude(option);
+      const bool wasLoadAll = LoadAllOn();
+      if (!LoadAllOverNumberFilter && options.Contains(edgoLoadAllRecords) && !wasLoadAll &&
+          std::any_of(FFilter.begin(), FFilter.end(), [](const auto& condition) {
+            return condition.second.Kind == TCondition::Equals && condition.first != "NAME";
+          }))
+        return;
+      FGrid->SetOptionsDB(options);
+      if (wasLoadAll != LoadAllOn() && FGrouping.empty()) FSorts.clear();
+      Note("OptionsDB " + std::to_string(option) + (on ? " on" : " off"));
+      break;
+    }
+    case 1: {
+      const auto option = static_cast<TdxDBGridOptionBehavior>(Pick(edgoAnsiSort, edgoVertThrough));
+      TdxDBGridOptionsBehavior options = FGrid->OptionsBehavior();
+      const bool on = !options.Contains(option);
+      on ? options.Include(option) : options.Exclude(option);
+      FGrid->SetOptionsBehavior(options);
+      if (option == edgoAutoSort || option == edgoMultiSort || option == edgoAnsiSort) FSorts.clear();
+      Note("OptionsBehavior " + std::to_string(option) + (on ? " on" : " off"));
+      break;
+    }
+    case 2: {
+      const auto option = static_cast<TdxDBGridOptionCustomize>(Pick(edgoBandMoving, edgoRowSizing));
+      TdxDBGridOptionsCustomize options = FGrid->OptionsCustomize();
+      const bool on = !options.Contains(option);
+      on ? options.Include(option) : options.Exclude(option);
+      FGrid->SetOptionsCustomize(options);
+      Note("OptionsCustomize " + std::to_string(option) + (on ? " on" : " off"));
+      break;
+    }
+    default: {
+      const auto option = static_cast<TdxDBGridOptionView>(Pick(edgoAutoCalcPreviewLines, edgoUseBitmap));
+      TdxDBGridOptionsView options = FGrid->OptionsView();
+      const bool on = !options.Contains(option);
+      on ? options.Include(option) : options.Exclude(option);
+      FGrid->SetOptionsView(options);
+      Note("OptionsView " + std::to_string(option) + (on ? " on" : " off"));
+      break;
+    }
+  }
+}
+
+// The dataset's own filter: one of the model's tests through
+// OnFilterRecord, switched on, changed or switched off.
+void GridModel::DataSetFilter() {
+  if (FDataSetFilter != 0 && Chance(40)) {
+    FDataSetFilter = 0;
+    FData.SetFilteredFlag(false);
+    AdoptDataSetOrder();
+    Note("dataset filter off");
+    SmartRefreshReload();
+    return;
+  }
+  const int test = Pick(1, HidesEveryRecordStep ? 4 : 3);
+  const bool was = FData.Filtered();
+  const int before = FDataSetFilter;
+  FDataSetFilter = test;
+  if (!HidesEveryRecordStep && InDataSet().empty()) {
+    FDataSetFilter = before;
+    return;
+  }
+  if (was) {
+    // A program that changes what its handler accepts refreshes the dataset.
+    FData.Refresh();
+  } else {
+    FData.SetFilteredFlag(true);
+  }
+  Note("dataset filter " + std::to_string(test));
+  SmartRefreshReload();
+}
+
+// A column freed, made again, hidden or shown, moved, or bound to another
+// field, whatever it sorts, filters, groups or totals.
+void GridModel::ColumnChange() {
+  switch (Pick(0, 4)) {
+    case 0: {
+      const std::string field = RandomPresentColumn(false);
+      if (field.empty()) return;
+      if (!FreesFilteredColumns && FFilter.count(field) > 0) return;
+      if (!FreesFirstOfSortedColumns && FSorts.size() > 1 && FSorts.front().first == field) return;
+      Column(field)->Free();
+      ColumnGone(field);
+      ++FColumnEpoch;
+      Note("column " + field + " freed");
+      break;
+    }
+    case 1: {
+      if (FMissing.empty()) return;
+      const std::string field = FMissing[static_cast<std::size_t>(Pick(0, static_cast<int>(FMissing.size()) - 1))];
+      MakeColumn(field);
+      ++FColumnEpoch;
+      Note("column " + field + " made again");
+      break;
+    }
+    case 2: {
+      const std::string field = RandomPresentColumn(true);
+      TdxDBTreeListColumn* column = Column(field);
+      const bool show = !column->Visible();
+      column->SetVisible(show);
+      FHidden[field] = !show;
+      Note("column " + field + (show ? " shown" : " hidden"));
+      break;
+    }
+    case 3: {
+      const std::string field = RandomPresentColumn(true);
+      const int to = Pick(0, FGrid->ColumnCount() - 1);
+      Column(field)->SetIndex(to);
+      Note("column " + field + " moved to " + std::to_string(to));
+      break;
+    }
+    default: {
+      if (FMissing.empty()) return;
+      const std::string from = RandomPresentColumn(false);
+      const std::string to = FMissing[static_cast<std::size_t>(Pick(0, static_cast<int>(FMissing.size()) - 1))];
+      if (from.empty()) return;
+      // A value condition follows the column onto a field of its kind only.
+      if (const auto at = FFilter.find(from);
+          at != FFilter.end() && at->second.Kind == TCondition::Equals &&
+          !(In(NumberColumnsOf, from) && In(NumberColumnsOf, to)))
+        return;
+      TdxDBTreeListColumn* column = Column(from);
+      column->SetFieldName(to);
+      // The program gives the column the footer of its new field.
+      const std::map<std::string, TdxSummaryType> footers = {
+          {"ID", cstCount}, {"QTY", cstSum}, {"PRICE", cstAvg}, {"DAY", cstMin}, {"BIG", cstMax}};
+      if (to == "NAME") {
+        column->SetSummaryFooterField(FNameFooter.Field);
+        column->SetSummaryFooterType(FNameFooter.Type);
+      } else {
+        column->SetSummaryFooterField("");
+        const auto footer = footers.find(to);
+        column->SetSummaryFooterType(footer != footers.end() ? footer->second : cstNone);
+      }
+      // Its sort, condition, grouping and visibility go with it.
+      for (auto& sort : FSorts)
+        if (sort.first == from) sort.first = to;
+      if (const auto at = FFilter.find(from); at != FFilter.end()) {
+        FFilter[to] = at->second;
+        FFilter.erase(from);
+      }
+      for (auto& group : FGrouping)
+        if (group == from) group = to;
+      FGroupDown[to] = FGroupDown[from];
+      FHidden[to] = FHidden[from];
+      FHidden.erase(from);
+      FMissing.erase(std::find(FMissing.begin(), FMissing.end(), to));
+      FMissing.push_back(from);
+      // A note cannot group: its column leaves the grouping.
+      if (to == "NOTE" && In(FGrouping, to)) Ungrouped(to);
+      ++FColumnEpoch;
+      Note("column " + from + " bound to " + to);
+      break;
+    }
+  }
+}
+
+// Bands added, columns moved between them, bands hidden, shown, moved and
+// freed. The rows, totals and focus do not depend on bands.
+void GridModel::BandChange() {
+  TdxTreeListBands& bands = FGrid->Bands();
+  switch (Pick(0, 4)) {
+    case 0:
+      if (bands.Count() >= 3) return;
+      bands.Add();
+      Note("band added");
+      break;
+    case 1: {
+      const std::string field = RandomPresentColumn(true);
+      const int band = Pick(0, std::max(0, bands.Count() - 1));
+      Column(field)->SetBandIndex(band);
+      Note("column " + field + " to band " + std::to_string(band));
+      break;
+    }
+    case 2: {
+      if (bands.Count() == 0) return;
+      TdxTreeListBand* band = bands.Items(Pick(0, bands.Count() - 1));
+      band->SetVisible(!band->Visible());
+      Note(std::string("band ") + std::to_string(band->Index()) + (band->Visible() ? " shown" : " hidden"));
+      break;
+    }
+    case 3: {
+      if (bands.Count() < 2) return;
+      const int from = Pick(0, bands.Count() - 1), to = Pick(0, bands.Count() - 1);
+      bands.Items(from)->SetIndex(to);
+      Note("band " + std::to_string(from) + " moved to " + std::to_string(to));
+      break;
+    }
+    default: {
+      if (bands.Count() < 2) return;
+      const int band = Pick(0, bands.Count() - 1);
+      bands.Delete(band);
+      Note("band " + std::to_string(band) + " freed");
+      break;
+    }
+  }
+}
+
+// The layout stored in an ini file, or loaded back. A load brings back the
+// grouping, the sorting, the columns' visibility and footers (the filter
+// is stored only in the registry's binary value); the summary groups keep
+// only their items' column names and types, so the program sets its totals
+// again. A layout is loaded only over the columns it was stored from.
+void GridModel::Layout() {
+  if (FFolder.empty()) return;
+  if (FStored == nullptr || Chance(50)) {
+    FStored = std::make_unique<TStored>();
+    FStored->File = FFolder + "/layout.ini";
+    FGrid->SaveLayoutToIniFile(FStored->File);
+    FStored->Grouping = FGrouping;
+    FStored->GroupDown = FGroupDown;
+    FStored->Sorts = FSorts;
+    FStored->Filter = FFilter;
+    // An ini file holds no binary values: the filter stays out of it.
+    FStored->FilterStored = false;
+    FStored->Hidden = FHidden;
+    FStored->NameFooter = FNameFooter;
+    FStored->Epoch = FColumnEpoch;
+    Note("layout stored");
+    return;
+  }
+  if (FStored->Epoch != FColumnEpoch) return;
+  FGrid->LoadLayoutFromIniFile(FStored->File);
+  FGrouping = FStored->Grouping;
+  FGroupDown = FStored->GroupDown;
+  FSorts = FStored->Sorts;
+  if (FStored->FilterStored) FFilter = FStored->Filter;
+  FHidden = FStored->Hidden;
+  FNameFooter = FStored->NameFooter;
+  MakeTotals();
+  Note("layout loaded");
+}
+
+// The grid turned into a default-fields grid (its own columns for every
+// field, the record window), some records changed, and back, where the
+// program makes its columns again.
+void GridModel::DefaultFieldsRoundTrip() {
+  // The grid's writers keep default fields and the partial window apart.
+  if (DbOption(edgoPartialLoad)) return;
+  FGrid->SetDefaultFields(true);
+  FExtra = nullptr;
+  FGrouping.clear();
+  FSorts.clear();
+  FFilter.clear();
+  FHidden.clear();
+  FMissing.clear();
+  ++FColumnEpoch;
+  Note("default fields on");
+  if (const std::string problems = Verify(); !problems.empty()) {
+    Fail() << "default fields: " << problems;
+    return;
+  }
+  for (int i = Pick(0, 2); i > 0; --i) {
+    switch (Pick(0, 2)) {
+      case 0: ProgramInsert(Chance(50)); break;
+      case 1: ProgramDelete(); break;
+      default: ProgramEdit(); break;
+    }
+    if (const std::string problems = Verify(); !problems.empty()) {
+      Fail() << "default fields: " << problems;
+      return;
+    }
+  }
+  FGrid->SetDefaultFields(false);
+  for (int i = FGrid->ColumnCount() - 1; i >= 0; --i) FGrid->Columns(i)->Free();
+  for (const std::string& name : ColumnNamesOf) MakeColumn(name);
+  FExtra = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
+  FExtra->SetFieldName(Chance(50) ? "RENT" : "FEE");
+  Note("default fields off");
+}
+
+void GridModel::Step(int number) {
+  const int size = static_cast<int>(FRecords.size());
+  int choice = Pick(0, 99);
+  if (size > 30 && choice < 30) choice = 30;  // no growth beyond 30 records
+  if (size < 4 && choice >= 30 && choice < 45) choice = 0;
+  Note("step " + std::to_string(number) + " (" + std::to_string(choice) + ")");
+  // Each step below the first bound its choice is under, in order.
+  struct TStepShare {
+    int Below;
+    void (*Run)(GridModel&);
+  };
+  static constexpr TStepShare Steps[] = {
+      {8, [](GridModel& m) { m.ProgramInsert(false); }},
+      {13, [](GridModel& m) { m.ProgramInsert(true); }},
+      {16, [](GridModel& m) { m.ProgramAppendRecord(); }},
+      {22, [](GridModel& m) { m.GridInsert(); }},
+      {30, [](GridModel& m) { m.ProgramEdit(); }},
+      {37, [](GridModel& m) { m.ProgramDelete(); }},
+      {41, [](GridModel& m) { m.GridDelete(); }},
+      {43, [](GridModel& m) { m.GridDeleteSelected(); }},
+      {45, [](GridModel& m) { m.GridAppend(); }},
+      {52, [](GridModel& m) { m.GridEdit(); }},
+      {55, [](GridModel& m) { m.ProgramLocate(); }},
+      {57, [](GridModel& m) { m.FData.Refresh(), m.Note("refresh"); }},
+      {62, [](GridModel& m) { m.Filter(); }},
+      {67, [](GridModel& m) { m.Sort(); }},
+      {72, [](GridModel& m) { m.Group(); }},
+      {75, [](GridModel& m) { m.ExpandOrCollapse(); }},
+      {77, [](GridModel& m) { m.Reshape(); }},
+      {78, [](GridModel& m) { m.FGrid->Reload(), m.Note("grid reload"); }},
+      {80, [](GridModel& m) { m.CheckDataSet(), m.Note("dataset walked"); }},
+      {86, [](GridModel& m) { m.SwitchOption(); }},
+      {89, [](GridModel& m) { m.DataSetFilter(); }},
+      {94, [](GridModel& m) { m.ColumnChange(); }},
+      {96, [](GridModel& m) { m.BandChange(); }},
+      {98, [](GridModel& m) { m.Layout(); }},
+      {100, [](GridModel& m) { m.DefaultFieldsRoundTrip(); }},
+  };
+  for (const TStepShare& step : Steps)
+    if (choice < step.Below) return step.Run(*this);
+}
+
+std::string GridModel::Verify() {
+  std::ostringstream problems;
+  if (FFailures.tellp() > 0) {
+    problems << FFailures.str() << "\n";
+    FFailures.str("");
+  }
+  FGrid->CheckInvariants();
+  if (FData.State() != dsBrowse) problems << "the dataset is left in state " << FData.State() << "\n";
+  const int current = CurrentId();
+  const bool caseless = FGrid->OptionsBehavior().Contains(edgoCaseInsensitive);
+  // A column is hidden when it groups (unless edgoNotHideColumn kept it) or
+  // the program hid it, and shown otherwise.
+  for (const std::string& column : ColumnNamesOf) {
+    const TdxDBTreeListColumn* shown = Column(column);
+    if (shown == nullptr) continue;
+    const auto hidden = FHidden.find(column);
+    const bool expected = hidden == FHidden.end() || !hidden->second;
+    if (shown->Visible() != expected)
+      problems << "the column " << column << (expected ? " is hidden" : " is shown") << ", the model says otherwise"
+               << (In(FGrouping, column) ? " (it groups)" : "") << "\n";
+  }
+  const std::vector<const TRec*> inDataSet = InDataSet();
+  const auto position = [&](int id) {
+    for (std::size_t i = 0; i < inDataSet.size(); ++i)
+      if (inDataSet[i]->Id == id) return static_cast<int>(i);
+    return -1;
+  };
+  if (!Loaded()) {
+    // The record window, and the partial window: consecutive records of
+    // the dataset; the record window as many as fit, the partial window
+    // every record while they are fewer than its buffer.
+    std::vector<int> rows;
+    for (int i = 0; i < FGrid->Count(); ++i) rows.push_back(RowId(FGrid->Items(i)));
+    const int first = rows.empty() ? -1 : position(rows.front());
+    bool consecutive = rows.empty() || first >= 0;
+    for (std::size_t i = 0; !rows.empty() && consecutive && i < rows.size(); ++i)
+      consecutive = first + static_cast<int>(i) < static_cast<int>(inDataSet.size()) &&
+                    inDataSet[static_cast<std::size_t>(first) + i]->Id == rows[i];
+    const int records = static_cast<int>(inDataSet.size());
+    const bool partial = PartialOn();
+    const int expectedRows = partial ? (records <= FGrid->PartialLoadBufferCount() ? records : -1)
+                                     : std::min(records, FGrid->RowsInView());
+    if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows))
+      problems << (partial ? "the partial window" : "the record window") << " shows " << IdsText(rows) << " in "
+               << FGrid->RowsInView() << " rows, the dataset holds " << records << "\n";
+    if (FGrid->FocusedNode() != nullptr && position(current) >= 0 && RowId(FGrid->FocusedNode()) != current)
+      problems << "the focused row shows " << RowId(FGrid->FocusedNode()) << ", the dataset stands on " << current
+               << "\n";
+    return problems.str();
+  }
+  // The records shown, in their groups.
+  std::vector<const TRec*> shown;
+  for (const TRec* rec : inDataSet)
+    if (Passes(*rec, FFilter)) shown.push_back(rec);
+  // Expected tree as text: group rows "value{sum;avg;count;max}[...]",
+  // records by id; unordered records listed by id.
+  const bool exactOrder = !FSorts.empty() || !DbOption(edgoSmartRefresh);
+  const auto recordsText = [&](std::vector<const TRec*> records) {
+    if (!FSorts.empty()) {
+      std::stable_sort(records.begin(), records.end(), [&](const TRec* a, const TRec* b) {
+        for (const auto& [column, down] : FSorts) {
+          int r = CompareShown(ShownValue(*a, column), ShownValue(*b, column), caseless);
+          if (down) r = -r;
+          if (r != 0) return r < 0;
+        }
+        return a->Id < b->Id;
+      });
+    } else if (!exactOrder) {
+      std::sort(records.begin(), records.end(), [](const TRec* a, const TRec* b) { return a->Id < b->Id; });
+    }
+    std::string text;
+    for (const TRec* rec : records) text += std::to_string(rec->Id) + " ";
+    return text;
+  };
+  const auto totalsText = [&](const std::vector<const TRec*>& records) {
+    TTotal own, price, day, last;
+    for (const TRec* rec : records) {
+      own.Add(FieldOf(const_cast<TRec&>(*rec), FOwnTotal.Field));
+      price.Add(rec->Price);
+      day.Add(rec->Day);
+      last.Add(FieldOf(const_cast<TRec&>(*rec), FLastItem.Field));
+    }
+    std::ostringstream out;
+    out.precision(12);
+    out << "{" << static_cast<double>(own.Of(FOwnTotal.Type, records.size())) << ";"
+        << static_cast<double>(price.Average()) << ";" << records.size() << ";" << static_cast<double>(day.Max) << ";"
+        << static_cast<double>(last.Of(FLastItem.Type, records.size())) << "}";
+    return out.str();
+  };
+  // A group's label: case-insensitive grouping keeps one of its spellings.
+  const auto label = [&](const Variant& value) {
+    const std::string text = ShownText(value);
+    return caseless && value.StringPtr() != nullptr ? AnsiUpperCase(text) : text;
+  };
+  const auto expectedTree = [&](const auto& self, const std::vector<const TRec*>& records, std::size_t level) -> std::string {
+    if (level == FGrouping.size()) return recordsText(records);
+    const std::string& column = FGrouping[level];
+    std::vector<std::pair<Variant, std::vector<const TRec*>>> groups;
+    for (const TRec* rec : records) {
+      const Variant value = ShownValue(*rec, column);
+      auto at = std::find_if(groups.begin(), groups.end(),
+                             [&](const auto& g) { return CompareShown(g.first, value, caseless) == 0; });
+      if (at == groups.end()) {
+        groups.push_back({value, {}});
+        at = groups.end() - 1;
+      }
+      at->second.push_back(rec);
+    }
+    const bool down = FGroupDown[column];
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+      const int r = CompareShown(a.first, b.first, caseless);
+      return down ? r > 0 : r < 0;
+    });
+    std::string text;
+    for (const auto& [value, members] : groups)
+      text += label(value) + totalsText(members) + "[" + self(self, members, level + 1) + "] ";
+    return text;
+  };
+  const std::string expected = expectedTree(expectedTree, shown, 0);
+  // The grid's tree in the same terms.
+  const auto actualTree = [&](const auto& self, const TdxTreeListNode* parent) -> std::string {
+    const int count = parent != nullptr ? parent->Count() : FGrid->Count();
+    std::vector<const TdxTreeListNode*> records;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      const TdxTreeListNode* node = parent != nullptr ? parent->Items(i) : FGrid->Items(i);
+      if (node->Count() == 0 && node->Level() >= static_cast<int>(FGrouping.size())) {
+        records.push_back(node);
+        continue;
+      }
+      auto* group = const_cast<TdxDBGridNode*>(static_cast<const TdxDBGridNode*>(node));
+      const std::size_t level = static_cast<std::size_t>(node->Level());
+      const std::string column = level < FGrouping.size() ? FGrouping[level] : "?";
+      std::ostringstream totals;
+      totals.precision(12);
+      const std::vector<TdxDBGridNode::TSummarySlot>& slots = group->SummaryList();
+      const auto slot = [&](std::size_t i) { return i < slots.size() ? static_cast<double>(slots[i].Value) : 0.0; };
+      totals << "{" << static_cast<double>(group->SummaryValue()) << ";" << slot(0) << ";" << slot(1) << ";" << slot(2)
+             << ";" << slot(3) << "}";
+      text += label(GroupValueShown(group->GroupValue(), column)) + totals.str() + "[" + self(self, node) + "] ";
+    }
+    if (!records.empty()) {
+      if (!exactOrder)
+        std::sort(records.begin(), records.end(),
+                  [&](const TdxTreeListNode* a, const TdxTreeListNode* b) { return RowId(a) < RowId(b); });
+      for (const TdxTreeListNode* node : records) text += std::to_string(RowId(node)) + " ";
+    }
+    return text;
+  };
+  const std::string actual = actualTree(actualTree, nullptr);
+  if (std::getenv("TULVO_GRID_MODEL_TRACE") != nullptr) {
+    std::string sorts, model;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i)
+      if (FGrid->Columns(i)->Sorted() != csNone)
+        sorts += FGrid->DBColumn(i)->FieldName() + (FGrid->Columns(i)->Sorted() == csDown ? "- " : "+ ");
+    for (const auto& [column, down] : FSorts) model += column + (down ? "- " : "+ ");
+    std::printf("%s\n  hidden %d current %d filter %s sorts %s (model %s)\n  shown %s\n",
+                FLog.empty() ? "start" : FLog.back().c_str(), FGrid->HiddenNodeCount(), current,
+                FGrid->Filter().FilterText().c_str(), sorts.c_str(), model.c_str(), actual.c_str());
+  }
+  if (actual != expected) problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n";
+  // Counts and footers.
+  TTotal qty, price, day, big, nameFooter;
+  for (const TRec* rec : shown) {
+    qty.Add(rec->Qty);
+    price.Add(rec->Price);
+    day.Add(rec->Day);
+    big.Add(rec->Big);
+    nameFooter.Add(FieldOf(const_cast<TRec&>(*rec), FNameFooter.Field));
+  }
+  const int count = static_cast<int>(shown.size());
+  if (FGrid->RecordCount() != count) problems << "RecordCount " << FGrid->RecordCount() << ", records " << count << "\n";
+  const struct {
+    const char* Column;
+    long double Expected;
+  } footers[] = {{"ID", static_cast<long double>(count)},
+                 {"QTY", qty.Sum},
+                 {"PRICE", price.Average()},
+                 {"DAY", day.Min},
+                 {"BIG", big.Max},
+                 {"NAME", nameFooter.Of(FNameFooter.Type, shown.size())}};
+  for (const auto& footer : footers) {
+    const TdxDBTreeListColumn* column = Column(footer.Column);
+    if (column == nullptr) continue;
+    const long double value = FGrid->FooterSummaryValue(column->Index());
+    if (!Near(value, footer.Expected))
+      problems << "footer of " << footer.Column << ": " << static_cast<double>(value) << ", expected "
+               << static_cast<double>(footer.Expected) << "\n";
+  }
+  // The focus stands on the current record (a group row: on one of its
+  // records), unless the filter hides that record or the grid does not
+  // navigate.
+  const int at = IndexOf(current);
+  if (Navigates() && current >= 0 && at >= 0 && DataSetPasses(FRecords[static_cast<std::size_t>(at)]) &&
+      Passes(FRecords[static_cast<std::size_t>(at)], FFilter)) {
+    const TdxTreeListNode* focused = FGrid->FocusedNode();
+    bool holds = false;
+    if (focused != nullptr && focused->Count() == 0) {
+      holds = RowId(focused) == current;
+    } else if (focused != nullptr) {
+      for (const TdxTreeListNode* node = focused->GetFirstChild(); node != nullptr && node->HasAsParent(focused);
+           node = node->GetNext())
+        if (node->Count() == 0 && RowId(node) == current) holds = true;
+    }
+    if (!holds)
+      problems << "the focus (" << (focused == nullptr ? std::string("none") : std::to_string(RowId(focused)))
+               << ") is not on the current record " << current << "\n";
+  }
+  return problems.str();
+}
+
+}  // namespace grid_model
