@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -81,6 +82,9 @@ struct TColumn {
   // What the server is asked for the column (blobs: length and hash;
   // arrays: each element).
   std::vector<std::string> Selected;
+  // A VARCHAR whose field reads it without its trailing blanks
+  // (poTrimCharFields): a road through the field's text writes it so.
+  bool LosesTrailingBlanks = false;
 };
 
 struct TFamily {
@@ -228,6 +232,88 @@ TFamily Blobs() {
       Blob("BB", "blob sub_type 0",
            {"x'00'", "x'" + bytes + "'", "rpad(cast(x'" + bytes + "' as blob sub_type 0), 70000, x'00FF')",
             "x'FF00'"}));
+  return family;
+}
+
+// ---- Character sets: every one the engine ships, from its own list.
+// Bytes (OCTETS, NONE) with zero bytes first, inside and last, bytes at and
+// above 0x80, a last byte below a blank, trailing blanks and a value that
+// fills the column, inline (4) and string-stored (40, the longest VARCHAR
+// there is); texts of every other set with what the connection's WIN1251
+// carries into it.
+
+// The sets whose texts hold the Cyrillic letters WIN1251 has.
+bool HoldsCyrillic(const std::string& charset) {
+  for (const char* name : {"WIN1251", "UTF8", "UNICODE_FSS", "KOI8R", "KOI8U", "ISO8859_5", "DOS866", "CYRL"})
+    if (charset == name) return true;
+  return false;
+}
+
+const std::vector<std::string>& EngineCharsets() {
+  static const std::vector<std::string> names = {
+      "NONE",      "OCTETS",    "ASCII",     "UNICODE_FSS", "UTF8",      "SJIS_0208", "EUCJ_0208", "DOS437",
+      "DOS850",    "DOS865",    "DOS860",    "DOS863",      "DOS737",    "DOS775",    "DOS858",    "DOS862",
+      "DOS864",    "DOS866",    "DOS869",    "DOS852",      "DOS857",    "DOS861",    "NEXT",      "ISO8859_1",
+      "ISO8859_2", "ISO8859_3", "ISO8859_4", "ISO8859_5",   "ISO8859_6", "ISO8859_7", "ISO8859_8", "ISO8859_9",
+      "ISO8859_13", "WIN1250",  "WIN1251",   "WIN1252",     "WIN1253",   "WIN1254",   "WIN1255",   "WIN1256",
+      "WIN1257",   "WIN1258",   "CYRL",      "KSC_5601",    "BIG_5",     "GB_2312",   "KOI8R",     "KOI8U",
+      "TIS620",    "GBK",       "CP943C",    "GB18030"};
+  return names;
+}
+
+std::string HexPattern(std::size_t length) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string bytes;
+  for (std::size_t i = 0; i < length; ++i) {
+    const int b = static_cast<int>((i * 37 + 5) % 256);
+    bytes += hex[b / 16];
+    bytes += hex[b % 16];
+  }
+  return bytes;
+}
+
+TFamily Charsets() {
+  TFamily family{"CHARSETS", {}, 9, AllModes(false)};
+  const std::vector<std::string> bytes = {"00",       "00000001", "41004200", "41424300",
+                                          "41424301", "80FF0041", "41202020", ""};
+  for (const char* charset : {"OCTETS", "NONE"}) {
+    for (int length : {4, 40, 32765}) {
+      for (const char* type : {"char", "varchar"}) {
+        // One column of the longest length: a row holds no more.
+        if (length == 32765 && (std::string(type) == "char" || std::string(charset) == "NONE")) continue;
+        const std::string sqlType =
+            std::string(type) + "(" + std::to_string(length) + ") character set " + charset;
+        std::vector<std::string> values;
+        for (const std::string& hex : bytes) {
+          // The last value fills the column.
+          const std::string value = hex.empty() ? HexPattern(static_cast<std::size_t>(length)) : hex;
+          values.push_back(value.size() <= 64 ? "cast(x'" + value + "' as " + sqlType + ")"
+                                              : "cast(rpad(x'" + HexPattern(64) + "', " +
+                                                    std::to_string(length) + ", x'" + HexPattern(64) + "') as " +
+                                                    sqlType + ")");
+        }
+        TColumn column = Scalar(std::string("B") + charset[0] + static_cast<char>(AsciiUpper(type)[0]) +
+                                    (length == 32765 ? std::string("MAX") : std::to_string(length)),
+                                sqlType, TKind::Text, values);
+        column.LosesTrailingBlanks = std::string(charset) == "NONE" && std::string(type) == "varchar";
+        family.Columns.push_back(column);
+      }
+    }
+  }
+  bool asChar = true;
+  for (const std::string& charset : EngineCharsets()) {
+    if (charset == "OCTETS" || charset == "NONE") continue;
+    const char* type = asChar ? "char" : "varchar";
+    asChar = !asChar;
+    const bool cyrillic = HoldsCyrillic(charset);
+    const std::vector<std::string> texts = {"a",      "ab  ", "abcdef", "O''N", " x", "Z-!",
+                                            cyrillic ? RU("Ёжик") : "q", cyrillic ? RU("яЯёЁ") : "w"};
+    std::vector<std::string> values;
+    for (const std::string& text : texts) values.push_back("'" + text + "'");
+    TColumn column = Scalar("T_" + charset, std::string(type) + "(6) character set " + charset, TKind::Text, values);
+    column.LosesTrailingBlanks = std::string(type) == "varchar";
+    family.Columns.push_back(column);
+  }
   return family;
 }
 
@@ -384,6 +470,8 @@ std::string Shown(TDataSet& data, TField* field, bool precise) {
 // shows whole seconds only, the value at its second (a value the field
 // sees unchanged stays as it was, to the tenth of a millisecond).
 std::string Expected(const std::string& original, const TColumn& column, TRoad road) {
+  if (column.LosesTrailingBlanks && road != Untouched && road != CurrencyText && original != "<null>")
+    return original.substr(0, original.find_last_not_of(' ') + 1);
   if (column.Kind != TKind::Timed || (road != AsText && road != EditText) || original == "<null>")
     return original;
   const std::size_t point = original.rfind('.');
@@ -418,6 +506,16 @@ class RoundTrip : public ConnectionTest, public ::testing::WithParamInterface<TF
                    " where ID < 100");
     ExecuteSQL(std::string("delete from ") + family.Name + " where ID < 100");
     for (const auto& row : QueryRows(SelectText("ID < 100000"))) FOriginal[row[0]] = row;
+    if (std::string(family.Name) == "CHARSETS") {
+      // Every set the engine ships has its column.
+      for (const auto& row : QueryRows("select trim(RDB$CHARACTER_SET_NAME) from RDB$CHARACTER_SETS")) {
+        const std::string suffix = " character set " + row.at(0);
+        EXPECT_TRUE(std::any_of(family.Columns.begin(), family.Columns.end(), [&](const TColumn& column) {
+          return column.Type.size() > suffix.size() &&
+                 column.Type.compare(column.Type.size() - suffix.size(), suffix.size(), suffix) == 0;
+        })) << row.at(0) << " has no column";
+      }
+    }
   }
 
   static int RowBase(TMode mode, int road) { return 1000 * (mode + 1) + 100 * road; }
@@ -609,7 +707,7 @@ TEST_P(RoundTrip, EveryRoadAndModeKeepsWhatWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RoundTrip,
-                         ::testing::Values(Numbers(), Floats(), Dates(), Texts(), Blobs(), Arrays()),
+                         ::testing::Values(Numbers(), Floats(), Dates(), Texts(), Charsets(), Blobs(), Arrays()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
