@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TLockKeyCase{"TimeStamp", "timestamp", "'2024-02-29 13:45:30.1234'"},
                       TLockKeyCase{"OctetsZeroInside", "char(16) character set octets",
                                    "x'8F00A1B2C3D4E5F60718293A4B5C6D7E'"},
-                      TLockKeyCase{"OctetsEndsBelowBlank", "char(4) character set octets", "x'41424301'"},
+                      TLockKeyCase{"OctetsZeroFirst", "char(4) character set octets", "x'00000001'"},
                       TLockKeyCase{"NoneZeroInside", "varchar(4) character set none",
                                    "cast(x'8000FF' as varchar(4) character set none)"}),
     [](const auto& info) { return std::string(info.param.Name); });
