@@ -30,6 +30,8 @@
 //   then the fixed-size column values, the string-stored columns (CHAR and
 //   VARCHAR longer than 8 bytes) at their declared lengths, one blob stream
 //   reference per blob column, and the framework's calculated-field area.
+//   A column of bytes (OCTETS, NONE) takes two bytes more, its value's
+//   length, wherever it lies (TFIBColumnDescriptor::Binary).
 // The cache record is that buffer from byte 5 to the end of the blob
 // references, without the string-stored columns (records_cache.h). A blob
 // stream reference is a 4-byte handle into the dataset's registry of blob
