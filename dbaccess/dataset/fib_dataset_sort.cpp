@@ -75,8 +75,9 @@ struct TSortKeys {
   TKind Kind = TKind::Value;
   // +1 ascending, -1 descending.
   int Direction = 1;
-  // Texts of bytes (OCTETS, NONE) go in the order of their bytes, as the
-  // server orders them; other texts in the order of the letters.
+  // OCTETS values go in the order of their bytes, as the server orders
+  // them; texts, NONE among them (text to the programs that use it), in
+  // the order of the letters, every character counted.
   bool Bytes = false;
   std::vector<std::uint8_t> Nulls;
   std::vector<std::string_view> Texts;
@@ -430,7 +431,7 @@ void TFIBCustomDataSet::SortRecords(const std::vector<TField*>& fields, const st
     k.Direction = ascending[f] ? 1 : -1;
     const TFIBColumnDescriptor* column = field->FieldKind() == fkData ? ColumnOf(field) : nullptr;
     k.Kind = column != nullptr ? KeyKindOf(*column, field->DataType()) : TSortKeys::TKind::Value;
-    k.Bytes = column != nullptr && column->Binary;
+    k.Bytes = column != nullptr && column->Octets;
     if (k.Kind != TSortKeys::TKind::Value) {
       ReadCachedKeys(k, *FCache, *column, static_cast<std::size_t>(column - FColumns.data()),
                      field->DataType() == ftBoolean, FOptions.Contains(poTrimCharFields), count);
@@ -661,7 +662,7 @@ int TFIBCustomDataSet::CompareWithKeys(const std::vector<TField*>& fields, const
       }
       if (partial && text.size() > wanted.size()) text.resize(wanted.size());
       const TFIBColumnDescriptor* column = ColumnOf(field);
-      order = CompareTexts(text, wanted, column != nullptr && column->Binary);
+      order = CompareTexts(text, wanted, column != nullptr && column->Octets);
     } else {
       try {
         const Variant value = field->Value();
