@@ -43,6 +43,13 @@ void TdxDBTreeListControlNode::DropColumn(int columnIndex) {
     if (auto* child = dynamic_cast<TdxDBTreeListControlNode*>(Items(i))) child->DropColumn(columnIndex);
 }
 
+void TdxDBTreeListControlNode::MoveColumn(int fromIndex, int toIndex) {
+  FCells.MoveColumn(fromIndex, toIndex);
+  for (int i = 0; i < Count(); ++i)
+    if (auto* child = dynamic_cast<TdxDBTreeListControlNode*>(Items(i)))
+      child->MoveColumn(fromIndex, toIndex);
+}
+
 TdxDBGridNode::TdxDBGridNode(TdxTreeListNodeOwner* owner) : TdxDBTreeListControlNode(owner) {}
 
 TdxDBGridNode::TExtra& TdxDBGridNode::Extra() {

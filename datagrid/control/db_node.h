@@ -78,6 +78,8 @@ class TdxDBTreeListControlNode : public TdxTreeListNode {
   void KeepValue(int columnIndex, const Variant& value) { FCells.SetValue(columnIndex, &value); }
   // The column's text and record leave this node and its whole subtree.
   void DropColumn(int columnIndex);
+  // The column's text and record move with the column, in the whole subtree.
+  void MoveColumn(int fromIndex, int toIndex);
 
   Variant Key() const { return FCells.Key(); }
   void SetKey(const Variant& key) { FCells.SetKey(key); }

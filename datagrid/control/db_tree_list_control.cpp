@@ -278,6 +278,18 @@ void TCustomdxDBTreeListControl::DeleteColumnNodeData(int absoluteIndex) {
     if (auto* node = dynamic_cast<TdxDBTreeListControlNode*>(Items(i))) node->DropColumn(absoluteIndex);
 }
 
+void TCustomdxDBTreeListControl::MoveColumn(int fromIndex, int toIndex) {
+  if (fromIndex >= 0 && toIndex >= 0 && fromIndex < ColumnCount() && toIndex < ColumnCount() &&
+      fromIndex != toIndex)
+    MoveColumnNodeData(fromIndex, toIndex);
+  TCustomdxTreeListControl::MoveColumn(fromIndex, toIndex);
+}
+
+void TCustomdxDBTreeListControl::MoveColumnNodeData(int fromIndex, int toIndex) {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* node = dynamic_cast<TdxDBTreeListControlNode*>(Items(i))) node->MoveColumn(fromIndex, toIndex);
+}
+
 std::string TCustomdxDBTreeListControl::GetCellText(const TdxTreeListNode* node, int columnIndex) const {
   const auto* dbNode = dynamic_cast<const TdxDBTreeListControlNode*>(node);
   return dbNode != nullptr ? std::string(dbNode->Text(columnIndex)) : std::string();

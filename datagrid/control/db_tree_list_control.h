@@ -215,6 +215,10 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   void NodeDeleted(TdxTreeListNode* node, TdxTreeListNode* before, TdxTreeListNode* next, bool wasLast,
                    bool wasVisible) override;
   void DeleteColumnNodeData(int absoluteIndex) override;
+  // The nodes keep their cells by column place: they move with the column,
+  // before anything reads them at the new place.
+  void MoveColumn(int fromIndex, int toIndex) override;
+  virtual void MoveColumnNodeData(int fromIndex, int toIndex);
   int CompareEqualNodes(const TdxTreeListNode* node1, const TdxTreeListNode* node2) const override;
   void LayoutRecalculated() override;
   void DoExit() override;

@@ -313,6 +313,15 @@ class TdxNodeCellsBuilder {
     last.Lookup = Variant();
     --FCount;
   }
+  void Move(int from, int to) {
+    if (from == to || std::max(from, to) >= MaxColumns) return;
+    At(std::max(from, to));
+    const auto first = FCells.begin();
+    if (from < to)
+      std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+      std::rotate(first + to, first + from, first + from + 1);
+  }
   Variant& Key() { return FKey; }
   std::string& Preview() { return FPreview; }
 
@@ -771,4 +780,10 @@ void TdxNodeCells::SetPreview(std::string_view text) {
 void TdxNodeCells::DropColumn(int column) {
   if (column < 0 || column >= Count()) return;
   Change([&](TdxNodeCellsBuilder& b) { b.Drop(column); });
+}
+
+void TdxNodeCells::MoveColumn(int from, int to) {
+  // Past the last cell kept, both places are empty.
+  if (from < 0 || to < 0 || from == to || (from >= Count() && to >= Count())) return;
+  Change([&](TdxNodeCellsBuilder& b) { b.Move(from, to); });
 }

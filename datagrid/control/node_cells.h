@@ -91,6 +91,9 @@ class TdxNodeCells {
   // The column's text, value and lookup key leave; the columns after it
   // move down one place.
   void DropColumn(int column);
+  // The column's text, value and lookup key move to place to; the columns
+  // between move one place towards from.
+  void MoveColumn(int from, int to);
 
   // Gathers every change until EndBuild, which packs the cells once.
   // Builds do not nest on one node.

@@ -324,17 +324,25 @@ void TCustomdxDBGrid::ColumnRemoving(TdxTreeListColumn* column) {
 
 void TCustomdxDBGrid::ColumnsChanged(TdxTreeListColumn* column) {
   TCustomdxDBTreeListControl::ColumnsChanged(column);
+  // The refilter totals again, and its totals take the columns' new places:
+  // the totals' repair is decided on the places before it.
+  ColumnsPlacedForSummaries();
   if (FFilterColumnGone) {
     FFilterColumnGone = false;
     FilterChanged();
   }
-  ColumnsPlacedForSummaries();
 }
 
 void TCustomdxDBGrid::DeleteColumnNodeData(int absoluteIndex) {
   TCustomdxDBTreeListControl::DeleteColumnNodeData(absoluteIndex);
   for (TdxTreeListNode* node : FHiddenNodes)
     if (auto* dbNode = dynamic_cast<TdxDBTreeListControlNode*>(node)) dbNode->DropColumn(absoluteIndex);
+}
+
+void TCustomdxDBGrid::MoveColumnNodeData(int fromIndex, int toIndex) {
+  TCustomdxDBTreeListControl::MoveColumnNodeData(fromIndex, toIndex);
+  for (TdxTreeListNode* node : FHiddenNodes)
+    if (auto* dbNode = dynamic_cast<TdxDBTreeListControlNode*>(node)) dbNode->MoveColumn(fromIndex, toIndex);
 }
 
 // --- Header buttons and the status panel ---------------------------------------------------------

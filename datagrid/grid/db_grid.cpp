@@ -160,9 +160,23 @@ void TCustomdxDBGrid::SetOptionsDB(const TdxDBGridOptionsDB& value) {
   if (options.Contains(edgoLoadAllRecords)) options.Exclude(edgoPartialLoad);
   if (options == FOptionsDB) return;
   const TdxDBGridOptionsDB old = FOptionsDB;
+  const bool bufferBefore = IsBufferMode();
+  const bool partialBefore = IsPartialMode();
   TdxTreeListUpdateLock lock(*this);
   FOptionsDB = options;
+  // One mode's nodes are not another's (the record window's hold no
+  // values): they go now, so that nothing filters, sorts, groups or totals
+  // them before the reload makes the new mode's.
+  if ((IsBufferMode() != bufferBefore || IsPartialMode() != partialBefore) && !IsLoading() &&
+      !IsDestroying()) {
+    CloseEditor();
+    FAllLoaded = false;
+    FInsertedNode = nullptr;
+    FNewTopNode = nullptr;
+    ClearNodes();
+  }
   bool reload = false;
+  bool refilter = false;
   if (old.Contains(edgoPartialLoad) != options.Contains(edgoPartialLoad) && !HasGrouping() &&
       !options.Contains(edgoLoadAllRecords)) {
     if (options.Contains(edgoPartialLoad) && FDefaultFields) SetDefaultFields(false);
@@ -177,7 +191,7 @@ void TCustomdxDBGrid::SetOptionsDB(const TdxDBGridOptionsDB& value) {
   if (old.Contains(edgoLoadAllRecords) != options.Contains(edgoLoadAllRecords) && !HasGrouping()) {
     ClearSortedColumns();
     reload = true;
-    ReapplyFilter();
+    refilter = true;
   }
   if (old.Contains(edgoCanNavigation) != options.Contains(edgoCanNavigation)) {
     CanNavigationChanged();
@@ -185,6 +199,8 @@ void TCustomdxDBGrid::SetOptionsDB(const TdxDBGridOptionsDB& value) {
   }
   lock.Close();
   if (reload && !IsLoading()) ActiveChanged(FDataLink->Active());
+  // Over the nodes the reload made.
+  if (refilter) ReapplyFilter();
 }
 
 TdxDBGridOptions TCustomdxDBGrid::GridOptions() const {

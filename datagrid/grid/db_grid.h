@@ -148,7 +148,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool IsAtLastNode() const;
   void WMVScroll(int code, int pos) override;
   // Record window: the vertical bar follows the dataset's record number.
-  void UpdateScrollBars() override;
+  void GetVertScrollInfo(int& min, int& max, int& pos, int& page, unsigned& mask) override;
+  bool KeepScrollBars() const override;
   // Moves the focus to a row (record window: the dataset moves).
   void FocusRowIndex(int index);
 
@@ -377,9 +378,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void SaveColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
   void LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
   // A column that goes leaves the filter and the drop-down; hidden records
-  // lose its cells as shown ones do.
+  // lose its cells as shown ones do, and move them as shown ones do.
   void ColumnRemoving(TdxTreeListColumn* column) override;
   void DeleteColumnNodeData(int absoluteIndex) override;
+  void MoveColumnNodeData(int fromIndex, int toIndex) override;
   void ColumnsChanged(TdxTreeListColumn* column) override;
   // Filtering many nodes: NodePassesFilter runs the criteria compiled once
   // while the returned scope lives.
@@ -461,6 +463,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void SettleSummaries();
   // The columns changed: totals that stand by a column's place follow it.
   void ColumnsPlacedForSummaries();
+  // A total reads a field no column shows whose numbers the nodes lack.
+  bool UnshownSummaryFieldMissing() const;
   void KeepUnshownSummaryNumbers(TdxDBTreeListControlNode& node) const;
   // The field's place among those fields; -1 when it is not one.
   int UnshownSummaryField(const TField* field) const;

@@ -272,11 +272,14 @@ void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
 }
 
 void TCustomdxDBGrid::ColumnUnsorted(TdxTreeListColumn* column) {
+  // The load order first, then the keys that remain: one sort, when the
+  // change ends.
+  if (!IsLoading()) {
+    FSortRemoved = true;
+    FSortPending = true;
+  }
   TCustomdxDBTreeListControl::ColumnUnsorted(column);
-  if (IsLoading()) return;
-  FSortRemoved = true;
-  FSortPending = true;
-  if (!IsUpdateLocked()) EndUpdateSort();
+  if (!IsLoading() && !IsUpdateLocked()) EndUpdateSort();
 }
 
 void TCustomdxDBGrid::ColumnSorted(TdxTreeListColumn* column) {

@@ -83,9 +83,20 @@ void TCustomdxDBGrid::ColumnsPlacedForSummaries() {
   bool moved = FFooterColumns.size() != static_cast<std::size_t>(ColumnCount());
   for (std::size_t i = 0; !moved && i < FFooterColumns.size(); ++i)
     moved = FFooterColumns[i] != Columns(static_cast<int>(i));
-  if (!moved) return;
+  // Whatever totalled since the change (a refilter does) bound the footer
+  // to the new places already, and totalled a field whose column went with
+  // nothing: the nodes never held its numbers.
+  if (!moved && !UnshownSummaryFieldMissing()) return;
   FSummariesStale = true;
   SettleSummaries();
+}
+
+bool TCustomdxDBGrid::UnshownSummaryFieldMissing() const {
+  const std::vector<TField*> needed = UnshownSummaryFieldsNeeded();
+  return std::any_of(needed.begin(), needed.end(), [&](const TField* field) {
+    return std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) ==
+           FUnshownSummaryFields.end();
+  });
 }
 
 void TCustomdxDBGrid::SettleSummaries() {
@@ -103,11 +114,7 @@ void TCustomdxDBGrid::SettleSummaries() {
   FSettlingSummaries = true;
   FSummariesStale = false;
   FFieldColumns.clear();
-  const std::vector<TField*> needed = UnshownSummaryFieldsNeeded();
-  const bool missing = std::any_of(needed.begin(), needed.end(), [&](const TField* field) {
-    return std::find(FUnshownSummaryFields.begin(), FUnshownSummaryFields.end(), field) == FUnshownSummaryFields.end();
-  });
-  if (missing) {
+  if (UnshownSummaryFieldMissing()) {
     // The nodes hold no numbers of a field that a total reads now.
     RefreshKeepingView();
     FocusNodeOfCurrentRecord();

@@ -144,38 +144,45 @@ void TCustomdxDBGrid::LayoutRecordWindow() {
   UpdateScrollBars();
 }
 
-void TCustomdxDBGrid::UpdateScrollBars() {
-  TCustomdxDBTreeListControl::UpdateScrollBars();
-  if (!IsBufferMode() || !LinkActive() || !HandleAllocated()) return;
+// The vertical bar is set inside the tree list's pass over both bars: a bar
+// that comes or goes resizes the control, and only that pass takes the
+// resize's own update without running again from the start.
+void TCustomdxDBGrid::GetVertScrollInfo(int& min, int& max, int& pos, int& page, unsigned& mask) {
+  if (!IsBufferMode() || !LinkActive()) {
+    TCustomdxDBTreeListControl::GetVertScrollInfo(min, max, pos, page, mask);
+    return;
+  }
   // The record window shows where the dataset stands, not where the nodes
   // are: by record number when the dataset knows it, else by its ends.
   TDataSet* dataSet = DataSet();
-  TScrollInfo info;
-  info.Mask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  mask = SIF_RANGE | SIF_PAGE | SIF_POS;
   if (!dataSet->IsSequenced()) {
-    info.Min = 0;
-    info.Max = 4;
-    info.Page = 0;
-    info.Pos = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
-  } else {
-    const int rows = RowsInView();
-    info.Min = 1;
-    info.Max = std::max(1, dataSet->RecordCount() + rows - 1);
-    info.Page = rows;
-    if (dataSet->State() == dsBrowse) {
-      try {
-        info.Pos = dataSet->RecNo();
-      } catch (const Exception&) {
-        // A dataset that cannot tell its record number leaves the thumb
-        // where it was; the scroll bar is only a picture of the position.
-        info.Mask &= ~SIF_POS;
-      }
-    } else {
-      info.Mask &= ~SIF_POS;
-    }
+    min = 0;
+    max = 4;
+    page = 0;
+    pos = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
+    return;
   }
-  SetScrollInfo(sbVertical, info, true);
+  const int rows = RowsInView();
+  min = 1;
+  max = std::max(1, dataSet->RecordCount() + rows - 1);
+  page = rows;
+  if (dataSet->State() != dsBrowse) {
+    mask &= ~SIF_POS;
+    return;
+  }
+  try {
+    pos = dataSet->RecNo();
+  } catch (const Exception&) {
+    // A dataset that cannot tell its record number leaves the thumb where
+    // it was; the scroll bar is only a picture of the position.
+    mask &= ~SIF_POS;
+  }
 }
+
+// The window's rows are not all the records: whether everything fits is
+// the dataset's to say, through the vertical bar's own range.
+bool TCustomdxDBGrid::KeepScrollBars() const { return IsBufferMode() && LinkActive(); }
 
 void TCustomdxDBGrid::FocusRowIndex(int index) {
   if (IsBufferMode()) {

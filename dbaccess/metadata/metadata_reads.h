@@ -5,6 +5,7 @@
 // of an older repository table. Internal to the metadata folder.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,6 +104,22 @@ inline constexpr const char* FieldsInfoRowsSQL =
 // Reads the repository rows of a table in the transaction; the query is
 // made here and freed before returning.
 void ReadRepositoryRows(TFIBTransaction& transaction, const std::string& tableName, TRepositoryRows& rows);
+
+// What the system tables say of the columns of a relation that a save
+// depends on, as one number: each column in its position with its name,
+// domain, type, length, scale, character set, collation, dimensions,
+// nullability, default (its own or its domain's) and computed source. Any
+// change to these, in the column or in its domain, gives another number
+// (the relation's format version misses some: a new default keeps it).
+// A table's entry makes its digest from the rows its columns are read
+// from; validation lists every table's at once.
+// NoColumnsDigest stands for a relation with no column (a procedure's
+// name); 0 is never a digest.
+using TColumnsDigest = std::uint64_t;
+extern const TColumnsDigest NoColumnsDigest;
+// The digests of every user relation of the database, read at once (one
+// statement, however many relations).
+std::map<std::string, TColumnsDigest> ReadColumnsDigests(TFIBTransaction& transaction);
 
 // Brings an older FIB$FIELDS_INFO up to date: its version generator, the
 // DISPLAY_WIDTH and FIB$VERSION columns and the two triggers that number

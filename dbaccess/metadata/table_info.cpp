@@ -145,6 +145,17 @@ void TpFIBTableInfo::ReadLiteralDefaults(TCacheFileReader& reader) {
   for (int i = 0; i < FFields.Count(); ++i) FieldInfos(i).SetDefaultValueIsLiteral(reader.ReadFlag());
 }
 
+void TpFIBTableInfo::WriteColumnsDigest(TCacheFileWriter& writer) const {
+  writer.WriteInt32(static_cast<std::int32_t>(FColumnsDigest & 0xFFFFFFFFU));
+  writer.WriteInt32(static_cast<std::int32_t>(FColumnsDigest >> 32));
+}
+
+void TpFIBTableInfo::ReadColumnsDigest(TCacheFileReader& reader) {
+  const auto low = static_cast<std::uint32_t>(reader.ReadInt32());
+  const auto high = static_cast<std::uint32_t>(reader.ReadInt32());
+  FColumnsDigest = (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
 void TpFIBTableInfo::ReadFrom(TCacheFileReader& reader, std::int32_t version) {
   FDBName = reader.ReadString();
   FTableName = reader.ReadString();

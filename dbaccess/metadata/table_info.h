@@ -121,6 +121,9 @@ class TpFIBTableInfo : public TObject {
   std::int32_t FormatVersion() const { return FFormatVersion; }
   // The highest FIB$VERSION of the table's repository rows when read.
   std::int32_t RepositoryVersion() const { return FRepositoryVersion; }
+  // The digest of the relation's columns when read (metadata_reads.h); 0
+  // when unknown (an alias entry, or one never read from the server).
+  std::uint64_t ColumnsDigest() const { return FColumnsDigest; }
   // Loaded with the repository's attributes.
   bool WithRepository() const { return FWithRepository; }
 
@@ -165,6 +168,9 @@ class TpFIBTableInfo : public TObject {
   // which the file keeps apart from the entry's body.
   void WriteLiteralDefaults(TCacheFileWriter& writer) const;
   void ReadLiteralDefaults(TCacheFileReader& reader);
+  // The columns digest, kept apart from the body likewise.
+  void WriteColumnsDigest(TCacheFileWriter& writer) const;
+  void ReadColumnsDigest(TCacheFileReader& reader);
   // Read from a schema cache file and not read from the server since.
   bool ReadFromFile() const { return FReadFromFile; }
 
@@ -185,6 +191,7 @@ class TpFIBTableInfo : public TObject {
   TStringList FFields{true};
   std::int32_t FFormatVersion = 0;
   std::int32_t FRepositoryVersion = 0;
+  std::uint64_t FColumnsDigest = 0;
   bool FWithRepository = false;
   bool FReadFromFile = false;
   std::unique_ptr<TpFIBTransaction> FTransaction;

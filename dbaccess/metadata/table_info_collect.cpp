@@ -218,12 +218,35 @@ void TpFIBTableInfoCollect::ValidateSchemaCache(TFIBDatabase* database, const Tp
     return;
   }
   if (database == nullptr) return;
+  ValidateColumns(database);
+  entries.clear();
+  for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) entries.push_back(it->Info.get());
   if (entries.size() > static_cast<std::size_t>(EntriesCheckedOneByOne)) {
     ValidateByListings(database);
     return;
   }
   for (TpFIBTableInfo* info : entries)
     if (Holds(info) && !info->IsCurrent(database)) Remove(info);
+}
+
+void TpFIBTableInfoCollect::ValidateColumns(TFIBDatabase* database) {
+  // The versions miss changes a save depends on (a new default keeps the
+  // format version): every kept entry's columns are compared with the
+  // server's, all in one listing.
+  TpFIBTransaction& transaction = Transaction();
+  PointTransactionAt(transaction, database);
+  TTransactionUseScope scope(transaction);
+  const std::map<std::string, TColumnsDigest> digests = ReadColumnsDigests(transaction);
+  for (std::size_t i = FEntries.size(); i-- > 0;) {
+    const TpFIBTableInfo& info = *FEntries[i].Info;
+    if (info.DBName() != database->DBName() || info.TableName() == AliasTableName) continue;
+    // A name with no column there (a procedure's, or a table since
+    // dropped) has the digest of no columns; the other checks judge it.
+    const auto found = digests.find(info.TableName());
+    const TColumnsDigest server = found != digests.end() ? found->second : NoColumnsDigest;
+    if (info.ColumnsDigest() != server) RemoveAt(i);
+  }
+  scope.Finish();
 }
 
 void TpFIBTableInfoCollect::ValidateByListings(TFIBDatabase* database) {
@@ -260,7 +283,9 @@ void TpFIBTableInfoCollect::ValidateByListings(TFIBDatabase* database) {
 // that layout has no place for and by the check sum (cache_file_io.h),
 // which readers of the bare layout never reach: for every column of every
 // entry, in the file's order, whether its default is a quoted literal
-// ('NOW' the text, not the time). A file of the bare layout (written before
+// ('NOW' the text, not the time); then for every entry the digest of its
+// columns as the server described them (two 32-bit halves, low first),
+// which validation compares. A file of the bare layout (written before
 // the check sum was kept) is refused as damaged: its tables are read afresh
 // and the file is written anew, whole, at the next save.
 std::string TpFIBTableInfoCollect::SaveToBytes() const {
@@ -274,6 +299,7 @@ std::string TpFIBTableInfoCollect::SaveToBytes() const {
     entry.Info->WriteTo(writer);
   }
   for (const TEntry& entry : FEntries) entry.Info->WriteLiteralDefaults(writer);
+  for (const TEntry& entry : FEntries) entry.Info->WriteColumnsDigest(writer);
   writer.WriteCheckSum();
   return writer.Bytes();
 }
@@ -299,6 +325,7 @@ bool TpFIBTableInfoCollect::LoadFromBytes(std::string_view bytes) {
       loaded.push_back(TEntry{std::move(line), std::move(info)});
     }
     for (TEntry& entry : loaded) entry.Info->ReadLiteralDefaults(reader);
+    for (TEntry& entry : loaded) entry.Info->ReadColumnsDigest(reader);
     if (!reader.AtEnd()) return false;
   } catch (const ECacheFileFormat&) {
     return false;

@@ -75,8 +75,11 @@ class TpFIBTableInfoCollect : public TComponent {
 
   // With an accept handler: every entry is offered to it (last first) and
   // dropped unless accepted. Without one: entries of the connection's
-  // database that no longer match it are dropped, checked one by one for
-  // ten entries or fewer, else against two listings read at once.
+  // database that no longer match it are dropped: first every entry whose
+  // columns (defaults, computed sources, domains, types, nullability)
+  // differ from the server's, found with one listing of all columns; then
+  // by their format and repository versions, checked one by one for ten
+  // entries or fewer, else against two listings read at once.
   void ValidateSchemaCache(TFIBDatabase* database, const TpFIBAcceptCacheSchema& accept);
 
   // Writes the cache to the file (under a temporary name, then renamed into
@@ -111,6 +114,8 @@ class TpFIBTableInfoCollect : public TComponent {
   void Remove(const TpFIBTableInfo* info);
   TpFIBTransaction& Transaction();
   void ValidateByListings(TFIBDatabase* database);
+  // Drops the entries whose columns differ from the server's.
+  void ValidateColumns(TFIBDatabase* database);
   void DatabaseFreeing(TObject* sender);
 
   mutable std::recursive_mutex FLock;

@@ -10,16 +10,48 @@
 #include "dbaccess/statement/query_ext.h"
 #include "framework/core/text/text.h"
 
+#include <map>
+#include <string_view>
+
 namespace {
 
 constexpr const char* FormatVersionSQL =
     "select a1.RDB$RELATION_ID VER  from RDB$RELATIONS a1 where a1.RDB$SYSTEM_FLAG = 0  and "
     "a1.rdb$relation_name=?TN and not  a1.rdb$view_blr is null union select RDB$FORMAT from RDB$RELATIONS R "
     "where R.RDB$SYSTEM_FLAG = 0    and R.rdb$relation_name=?TN and  R.rdb$view_blr is null";
+// What the system tables say of one column that a save depends on, as one
+// text the server builds (its blob sources as the server's hash of them),
+// for the columns digest: a listing of many tables stays one fetch of one
+// short text a column. Null for a system table's column, which the
+// listing leaves out.
+#define TULVO_COLUMN_DIGEST_TEXT                                                                              \
+  "case when coalesce(R.RDB$SYSTEM_FLAG, 0) = 0 then trim(R.RDB$FIELD_NAME) || '|' || "                      \
+  "trim(R.RDB$FIELD_SOURCE) || '|' || coalesce(cast(R.RDB$NULL_FLAG as varchar(6)), '-') || '|' || "         \
+  "coalesce(cast(F.RDB$NULL_FLAG as varchar(6)), '-') || '|' || "                                             \
+  "coalesce(cast(hash(R.RDB$DEFAULT_SOURCE) as varchar(24)), '-') || '|' || "                                 \
+  "coalesce(cast(hash(F.RDB$DEFAULT_SOURCE) as varchar(24)), '-') || '|' || "                                 \
+  "coalesce(cast(hash(F.RDB$COMPUTED_SOURCE) as varchar(24)), '-') || '|' || "                                \
+  "coalesce(cast(F.RDB$FIELD_TYPE as varchar(6)), '-') || '|' || "                                            \
+  "coalesce(cast(F.RDB$FIELD_SUB_TYPE as varchar(6)), '-') || '|' || "                                        \
+  "coalesce(cast(F.RDB$FIELD_LENGTH as varchar(6)), '-') || '|' || "                                          \
+  "coalesce(cast(F.RDB$FIELD_SCALE as varchar(6)), '-') || '|' || "                                           \
+  "coalesce(cast(F.RDB$FIELD_PRECISION as varchar(6)), '-') || '|' || "                                       \
+  "coalesce(cast(F.RDB$CHARACTER_SET_ID as varchar(6)), '-') || '|' || "                                      \
+  "coalesce(cast(coalesce(R.RDB$COLLATION_ID, F.RDB$COLLATION_ID) as varchar(6)), '-') || '|' || "            \
+  "coalesce(cast(F.RDB$DIMENSIONS as varchar(6)), '-') end "
+// The columns of a table, each with its digest text last (the eighth).
 constexpr const char* ColumnsSQL =
     "Select R.RDB$FIELD_NAME,R.RDB$FIELD_SOURCE,F.RDB$COMPUTED_BLR, R.RDB$DEFAULT_SOURCE DS,F.RDB$DEFAULT_SOURCE "
-    "DS1, F.RDB$FIELD_TYPE, F.RDB$DIMENSIONS from  RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
-    "(R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME) where  R.RDB$RELATION_NAME=:TN order by R.RDB$FIELD_POSITION";
+    "DS1, F.RDB$FIELD_TYPE, F.RDB$DIMENSIONS, " TULVO_COLUMN_DIGEST_TEXT "DG from  RDB$RELATION_FIELDS R JOIN "
+    "RDB$FIELDS F ON (R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME) where  R.RDB$RELATION_NAME=:TN order by "
+    "R.RDB$FIELD_POSITION, R.RDB$FIELD_NAME";
+// Every user table's columns in the same order, with the same texts.
+constexpr const char* ColumnsDigestsSQL =
+    "select R.RDB$RELATION_NAME, " TULVO_COLUMN_DIGEST_TEXT "from RDB$RELATION_FIELDS R join RDB$FIELDS F on "
+    "R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME where coalesce(R.RDB$SYSTEM_FLAG, 0) = 0 order by "
+    "R.RDB$RELATION_NAME, R.RDB$FIELD_POSITION, R.RDB$FIELD_NAME";
+#undef TULVO_COLUMN_DIGEST_TEXT
+constexpr int DigestTextColumn = 7;
 constexpr const char* ProcedureOutputsSQL =
     "Select RDB$PARAMETER_NAME,0,0,0,0, RDB$PARAMETER_TYPE,0 from RDB$PROCEDURE_PARAMETERS WHERE "
     "RDB$PROCEDURE_NAME=:PN AND RDB$PARAMETER_TYPE=1 ";
@@ -28,6 +60,15 @@ constexpr const char* PrimaryKeySQL =
     "r.rdb$relation_name=:TN and r.rdb$constraint_type='PRIMARY KEY' and r.rdb$index_name=i.rdb$index_name "
     "order by i.rdb$field_position";
 
+// 64-bit FNV-1a over the columns' digest texts in order, each closed by a
+// mark.
+constexpr std::uint64_t DigestPrime = 0x100000001B3ULL;
+void DigestColumn(std::uint64_t& digest, const TFIBXSQLVAR& text) {
+  if (text.IsNull()) return;
+  for (const char c : text.AsString()) digest = (digest ^ static_cast<unsigned char>(c)) * DigestPrime;
+  digest = (digest ^ 0xFFU) * DigestPrime;
+}
+
 // Field types a WHERE clause cannot compare: blob and quad.
 constexpr int BlobFieldType = 261;
 constexpr int QuadFieldType = 9;
@@ -35,6 +76,21 @@ constexpr int QuadFieldType = 9;
 std::int32_t IntegerOr0(const TFIBXSQLVAR& var) { return var.IsNull() ? 0 : var.AsInteger(); }
 
 }  // namespace
+
+const TColumnsDigest NoColumnsDigest = 0xCBF29CE484222325ULL;
+
+std::map<std::string, TColumnsDigest> ReadColumnsDigests(TFIBTransaction& transaction) {
+  TCachedQueryLease query(transaction, ColumnsDigestsSQL);
+  query->ExecQuery();
+  std::map<std::string, TColumnsDigest> digests;
+  for (; !query->Eof(); query->FetchNext()) {
+    const std::string relation = TrimRight(query->Fields(0).AsString());
+    auto [place, added] = digests.try_emplace(relation, NoColumnsDigest);
+    DigestColumn(place->second, query->Fields(1));
+  }
+  query->CloseCursor();
+  return digests;
+}
 
 void TpFIBTableInfo::LoadFromDatabase(TFIBDatabase* database, const std::string& tableName,
                                       bool withRepository) {
@@ -99,7 +155,11 @@ void TpFIBTableInfo::LoadColumns(TFIBTransaction& transaction, const TRepository
     rows = &**outputs;
   }
   ClearFields();
+  // Made of the same rows the columns are: it can never describe another
+  // version of the table than the entry holds.
+  FColumnsDigest = NoColumnsDigest;
   for (; !rows->Eof(); rows->FetchNext()) {
+    if (outputs == nullptr) DigestColumn(FColumnsDigest, rows->Fields(DigestTextColumn));
     const std::string name = Trim(rows->Fields(0).AsString());
     auto info = std::make_unique<TpFIBFieldInfo>();
     info->SetDomainName(TrimRight(rows->Fields(1).AsString()));

@@ -12,9 +12,11 @@
 #include "dbaccess/client/client_library.h"
 #include "dbaccess/client/errors.h"
 #include "dbaccess/client/status_vector.h"
+#include "dbaccess/util/number_text.h"
 #include "framework/core/base/variant_array.h"
 #include "framework/core/data/fields.h"
 #include "framework/core/text/datetime.h"
+#include "framework/core/text/format_settings.h"
 
 static_assert(sizeof(TArrayDesc) == sizeof(ISC_ARRAY_DESC));
 static_assert(offsetof(TArrayDesc, Length) == offsetof(ISC_ARRAY_DESC, array_desc_length));
@@ -46,13 +48,72 @@ void Check(ISC_STATUS result, TObject* sender) {
 
 std::string NameOf(const char* field) { return std::string(field, strnlen(field, 32)); }
 
-// The value × 10^-scale as the integer a scaled element stores, rounded
-// half to even; client error 33 outside [low, high].
+// value × 10^shift exactly, rounded half away from zero when shift < 0;
+// false when it does not fit 64 bits.
+bool RescaleExact(std::int64_t value, int shift, std::int64_t& result) {
+  if (shift >= 0) {
+    if (shift > 18) return value == 0 ? (result = 0, true) : false;
+    const auto factor = static_cast<std::int64_t>(PowerOfTen(shift));
+    if (value > std::numeric_limits<std::int64_t>::max() / factor ||
+        value < std::numeric_limits<std::int64_t>::min() / factor)
+      return false;
+    result = value * factor;
+    return true;
+  }
+  if (-shift > 18) {
+    result = 0;
+    return true;
+  }
+  const auto divisor = static_cast<std::int64_t>(PowerOfTen(-shift));
+  const std::int64_t remainder = value % divisor;
+  result = value / divisor;
+  if ((remainder >= 0 ? remainder : -remainder) * 2 >= divisor) result += value < 0 ? -1 : 1;
+  return true;
+}
+
+// A scaled element's decimal as the integer it stores (value × 10^places).
+// Exact from a text, a currency and an integer: a 64-bit element holds more
+// digits than a double. A double stands for its shortest decimal, rounded
+// half away from zero past the places, as a scalar field rounds it.
+bool ScaledFromVariant(const Variant& value, int places, std::int64_t& result) {
+  switch (value.VarType()) {
+    case TVarType::String:
+      // A text in another notation (an exponent, say) is read as a double.
+      if (TextToScaledInt64(value.AsString(), places, FormatSettings().DecimalSeparator, result)) return true;
+      break;
+    case TVarType::Currency:
+      return RescaleExact(value.AsCurrency().Value, places - 4, result);
+    default:
+      if (VarIsOrdinal(value) || value.VarType() == TVarType::Boolean)
+        return RescaleExact(value.AsInt64(), places, result);
+      break;
+  }
+  return DoubleToScaledInt64(value.AsDouble(), places, result);
+}
+
+// A scaled element as exact a variant as holds it: a currency where four
+// decimals carry it, a double where the double reads back as the same
+// decimal (every 16- and 32-bit element), the decimal text otherwise. A
+// program that reads an array and writes it back so changes no element.
+Variant ScaledElement(std::int64_t raw, int places) {
+  TCurrency currency;
+  if (places <= 4 && RescaleExact(raw, 4 - places, currency.Value)) return Variant(currency);
+  const double value = ScaledToDouble(raw, -places);
+  std::int64_t back = 0;
+  if (DoubleToScaledInt64(value, places, back) && back == raw) return Variant(value);
+  return Variant(ScaledInt64ToText(places, FormatSettings().DecimalSeparator, raw));
+}
+
+// The integer a scaled (or plain) element stores; client error 33 outside
+// [low, high] or for a value that is no number of that scale.
 std::int64_t ScaledInteger(const Variant& value, int scale, std::int64_t low, std::int64_t high) {
   std::int64_t result = 0;
-  if (scale == 0 && !VarIsFloat(value) && value.VarType() != TVarType::String) {
+  if (scale < 0) {
+    if (!ScaledFromVariant(value, -scale, result)) RaiseClientError(ceInvalidDataConversion);
+  } else if (scale == 0 && !VarIsFloat(value) && value.VarType() != TVarType::String) {
     result = value.AsInt64();
   } else {
+    // Whole numbers (and the odd positive scale) round half to even.
     const long double x = static_cast<long double>(value.AsDouble()) * std::pow(10.0L, -scale);
     const long double rounded = std::nearbyintl(x);
     if (!std::isfinite(rounded) || rounded < static_cast<long double>(low) ||
@@ -225,6 +286,7 @@ Variant TpFIBArray::ElementAt(const char* at) const {
     }
     case blr_int64: {
       const auto value = LoadRaw<std::int64_t>(at);
+      if (scale < 0) return ScaledElement(value, -scale);
       if (scale != 0) return Variant(ScaledToDouble(value, scale));
       return Variant(value);
     }

@@ -14,8 +14,12 @@
 // text the element length + 2, holding a zero-terminated text (the
 // client's layout). Fixed texts are read up to their length or their first
 // zero and lose their trailing blanks; written, they are cut to the element
-// and padded with blanks. Scaled integers (NUMERIC, DECIMAL) read as
-// floats and are scaled back when written.
+// and padded with blanks. Scaled 16- and 32-bit integers (NUMERIC,
+// DECIMAL) read as doubles, which carry them exactly. A scaled 64-bit
+// element reads as a currency where four decimals hold it, else as a double
+// where that reads back as the same decimal, else as its decimal text.
+// Scaled elements are written exactly from texts, currencies and integers;
+// a double stands for its shortest decimal, rounded half away from zero.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,9 @@
 #include "grid/support/reg_ini_wrapper.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "framework/core/base/exceptions.h"
 #include "framework/core/storage/ini_files.h"
@@ -61,12 +64,30 @@ void TdxRegIniWrapper::EraseSection(std::string_view section) {
 
 void TdxRegIniWrapper::EraseSectionsWithPrefix(std::string_view prefix) {
   if (!FIniFile) return;
-  TStringList sections;
-  FIniFile->ReadSections(sections);
-  for (int i = 0; i < sections.Count(); ++i) {
-    const std::string name = sections.Strings(i);
-    if (std::string_view(name).starts_with(prefix)) FIniFile->EraseSection(name);
+  const auto matching = [this, prefix] {
+    TStringList sections;
+    FIniFile->ReadSections(sections);
+    std::vector<std::string> names;
+    for (int i = 0; i < sections.Count(); ++i) {
+      std::string name = sections.Strings(i);
+      if (std::string_view(name).starts_with(prefix)) names.push_back(std::move(name));
+    }
+    return names;
+  };
+  std::vector<std::string> names = matching();
+  if (names.empty()) return;
+  // A TIniFile rewrites the file at every change; erasing many sections one
+  // write each would rewrite it once per section, so they go in one group
+  // (which reads the file afresh under its lock: the names are listed
+  // again). A memory ini file writes only when asked: no group, whose
+  // commit would write it.
+  std::optional<TIniFileUpdateScope> group;
+  if (dynamic_cast<TIniFile*>(FIniFile)) {
+    group.emplace(*FIniFile);
+    names = matching();
   }
+  for (const std::string& name : names) FIniFile->EraseSection(name);
+  if (group) group->Commit();
 }
 
 int TdxRegIniWrapper::ReadBinaryValue(std::string_view key, std::string_view name, void* buffer, int size) {

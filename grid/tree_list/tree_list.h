@@ -266,7 +266,8 @@ class TCustomdxTreeList : public TCustomdxContainer, public TdxTreeListNodeOwner
   // nodes are sorted again).
   virtual void BeforeColumnSort(TdxTreeListColumn* column) {}
   virtual void ColumnSorted(TdxTreeListColumn* column);
-  // A column that is no longer sorted leaves the list.
+  // A column that is no longer sorted leaves the list; the columns that
+  // remain sorted order the rows again.
   virtual void ColumnUnsorted(TdxTreeListColumn* column);
   // A column (nil: all of them) or the bands changed: re-measure (once,
   // when the update lock ends).

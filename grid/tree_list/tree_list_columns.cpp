@@ -172,12 +172,17 @@ void TCustomdxTreeList::RemoveColumn(TdxTreeListColumn* column) {
   ColumnRemoving(column);
   ColumnLeavesEditor(column, index);
   FColumns.erase(FColumns.begin() + index);
+  const bool wasSorted = SortedColumnIndexOf(column) >= 0;
   std::erase(FSortedColumns, column);
   column->FTreeList = nullptr;
   ColumnPlacementChanged();
   // The edited cell's column moved one place left.
   if (FEditColumn > index) --FEditColumn;
   ColumnsChanged(nullptr);
+  // The rows stood in the order the column's key gave them. The column may
+  // be half destroyed here: it is out of both lists, and the sort that
+  // follows reads only what remains.
+  if (wasSorted && !IsDestroying()) ColumnUnsorted(column);
 }
 
 // Text nodes keep their cells by column position, so the texts move with
@@ -332,7 +337,14 @@ void TCustomdxTreeList::ColumnSorted(TdxTreeListColumn* column) {
     SortNodes(-1, ColumnIndexOf(column), column->Sorted() == csDown);
 }
 
-void TCustomdxTreeList::ColumnUnsorted(TdxTreeListColumn* column) { std::erase(FSortedColumns, column); }
+void TCustomdxTreeList::ColumnUnsorted(TdxTreeListColumn* column) {
+  std::erase(FSortedColumns, column);
+  // The column may have been a key before others (or the one the rows were
+  // last sorted by): the keys that remain order the rows again.
+  if (IsLoading() || IsDestroying() || FSortedColumns.empty()) return;
+  const TdxTreeListColumn* first = FSortedColumns.front();
+  SortNodes(-1, ColumnIndexOf(first), first->Sorted() == csDown);
+}
 
 // --- Editors and custom drawing ------------------------------------------------------
 

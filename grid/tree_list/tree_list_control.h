@@ -210,6 +210,8 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   void SaveLayoutToIniFile(const std::string& fileName);
   // The layout below base (a key path, or a section name). Storage errors
   // pass on; the update lock taken for loading is released in every case.
+  // A save is one write of a registry store or a `TIniFile`; a
+  // `TMemIniFile` changes in memory until its owner updates the file.
   void LoadLayout(TRegIniFile& registry, const std::string& base);
   void LoadLayout(TCustomIniFile& iniFile, const std::string& base);
   void SaveLayout(TRegIniFile& registry, const std::string& base);

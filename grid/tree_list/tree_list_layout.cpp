@@ -395,7 +395,11 @@ void TCustomdxTreeList::PlaceBands(TdxTreeListLayoutInfo& layout) const {
   const int lineWidth = FFixedBandLineWidth;
   layout.LeftFixedRect = layout.RightFixedRect = layout.EmptyArea = TRect{};
   if (count == 0) {
+    // Nothing is placed: the panels and rows right of the indicator are all
+    // empty area, painted as such, or what the last band showed would stay
+    // on the screen.
     layout.ScrollAreaLeft = layout.ScrollAreaRight = left;
+    layout.EmptyArea = Rect(left, panel.Top, right, layout.Rows.Bottom);
     return;
   }
 
@@ -420,7 +424,7 @@ void TCustomdxTreeList::PlaceBands(TdxTreeListLayoutInfo& layout) const {
   if (rightFixed >= 0 && rightFixed < count) {
     const int width = widths[static_cast<std::size_t>(rightFixed)];
     const int start =
-        std::max(right - width, std::max(layout.LeftFixedRect.IsEmpty() ? left : layout.LeftFixedRect.Right,
+        std::max(right - width, std::max(layout.LeftFixedItem < 0 ? left : layout.LeftFixedRect.Right,
                                           layout.Indicator.Right));
     layout.RightFixedRect = Rect(start, panel.Top, start + width, fixedBottom);
     rightBand = Rect(start + lineWidth, panel.Top, start + width, panel.Bottom);
@@ -446,7 +450,9 @@ void TCustomdxTreeList::PlaceBands(TdxTreeListLayoutInfo& layout) const {
     offset += width;
     if (beyond) break;
   }
-  if (!layout.RightFixedRect.IsEmpty()) {
+  // Whether a band is fixed is asked of the band, not of its rectangle:
+  // with the band and header panels hidden that rectangle has no height.
+  if (rightFixed >= 0 && rightFixed < count) {
     layout.RightFixedItem = static_cast<int>(layout.Bands.size());
     layout.Bands.push_back({rightFixed, rightBand, rightBand});
   }

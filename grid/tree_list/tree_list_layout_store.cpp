@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,11 +141,13 @@ void TCustomdxTreeListControl::LoadLayoutFromIniFile(const std::string& fileName
   LoadLayout(iniFile, IniLayoutSection());
 }
 
+// The memory ini file is this function's own: a save that fails leaves it
+// unwritten, so no update scope is needed to keep the file as it was, and
+// none copies the whole content to roll back to.
 void TCustomdxTreeListControl::SaveLayoutToIniFile(const std::string& fileName) {
   TMemIniFile iniFile(fileName);
-  TIniFileUpdateScope update(iniFile);
   SaveLayout(iniFile, IniLayoutSection());
-  update.Commit();
+  iniFile.UpdateFile();
 }
 
 void TCustomdxTreeListControl::LoadLayout(TRegIniFile& registry, const std::string& base) {
@@ -158,21 +161,30 @@ void TCustomdxTreeListControl::LoadLayout(TCustomIniFile& iniFile, const std::st
 }
 
 // Registry keys of an earlier layout stay; values are written over them.
+// Every registry write outside a group is a locked rewrite of the store
+// file: the save is made one (inside SaveLayoutToRegistry's, it joins it).
 void TCustomdxTreeListControl::SaveLayout(TRegIniFile& registry, const std::string& base) {
+  TRegistryUpdateScope update(registry);
   TdxRegIniWrapper store(registry);
   SaveLayoutTo(store, NormaliseLayoutBase(base));
+  update.Commit();
 }
 
 // The ini file loses the control's earlier sections first (columns since
 // renamed or gone), but only its own: those of base and below "base\". A
 // bare prefix would also take the sections of a control whose name merely
 // begins with this one's ("Grid10" for "Grid1").
+// A TIniFile would rewrite the file at every value: the save is made one
+// write of it (a memory ini file writes only when its owner asks).
 void TCustomdxTreeListControl::SaveLayout(TCustomIniFile& iniFile, const std::string& base) {
   const std::string section = NormaliseLayoutBase(base);
+  std::optional<TIniFileUpdateScope> group;
+  if (dynamic_cast<TIniFile*>(&iniFile)) group.emplace(iniFile);
   TdxRegIniWrapper store(iniFile);
   store.EraseSection(section);
   store.EraseSectionsWithPrefix(section + "\\");
   SaveLayoutTo(store, section);
+  if (group) group->Commit();
 }
 
 // --- Automatic load and save ------------------------------------------------------------------

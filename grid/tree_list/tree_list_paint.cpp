@@ -183,11 +183,13 @@ void TdxTreeListPainter::PaintFixedBandLines() {
   int bottom = L.Rows.Top;
   if (!L.RowItems.empty()) bottom = L.RowItems.back().Top + L.RowItems.back().Height;
   bottom = std::min(bottom, L.Rows.Bottom);
-  if (!L.LeftFixedRect.IsEmpty()) {
+  // With the band and header panels hidden a fixed band's rectangle has no
+  // height above the rows, but its line still runs down through them.
+  if (L.LeftFixedItem >= 0) {
     const TRect line = Rect(L.LeftFixedRect.Right - width, L.LeftFixedRect.Top, L.LeftFixedRect.Right, bottom);
     if (C.RectVisible(line)) Fill(C, line, T.FixedBandLineColor());
   }
-  if (!L.RightFixedRect.IsEmpty()) {
+  if (L.RightFixedItem >= 0) {
     const TRect line = Rect(L.RightFixedRect.Left, L.RightFixedRect.Top, L.RightFixedRect.Left + width, bottom);
     if (C.RectVisible(line)) Fill(C, line, T.FixedBandLineColor());
   }
@@ -477,8 +479,9 @@ void TdxTreeListPainter::CellColors(const TdxTreeListRowItem& row, int absolute,
 }
 
 void TdxTreeListPainter::PaintRows() {
-  if (L.Bands.empty()) return;
-  if (!L.RowItems.empty() || !L.EmptyRows.IsEmpty()) {
+  // Rows need a placed band; the empty rows below them, where the
+  // indicator column ends, are painted without one too.
+  if (!L.Bands.empty() && (!L.RowItems.empty() || !L.EmptyRows.IsEmpty())) {
     TCanvasStateScope state(C);
     C.IntersectClipRect(L.Rows);
     for (int i = 0; i < static_cast<int>(L.RowItems.size()); ++i) {

@@ -313,6 +313,8 @@ void TCustomdxTreeList::UpdateVertScrollBar() {
   TScrollInfo now;
   now.Mask = SIF_ALL;
   GetScrollInfo(sbVertical, now);
+  // A position left out of the mask stays where it is.
+  if (!(wanted.Mask & SIF_POS)) wanted.Pos = now.Pos;
   if (now.Min == wanted.Min && now.Max == wanted.Max && now.Pos == wanted.Pos && now.Page == wanted.Page) return;
   SetScrollInfo(sbVertical, wanted, true);
 }
@@ -389,7 +391,15 @@ void TCustomdxTreeList::Resize() {
     const TKeepVisibleOrderScope keep(*this);
     ClearCaches();
   }
-  RemoveScrollBarsWhenAllFits();
+  {
+    // Bars removed here resize the control again: inside the bars' guard
+    // that resize only asks for the update that follows.
+    struct TDepth {
+      int& Depth;
+      ~TDepth() { --Depth; }
+    } depth{++FScrollBarDepth};
+    RemoveScrollBarsWhenAllFits();
+  }
   TCustomdxContainer::Resize();
   UpdateScrollBars();
   CorrectScrollPosition();
@@ -404,8 +414,9 @@ void TCustomdxTreeList::Resize() {
 void TCustomdxTreeList::CheckHorzAutoScroll(TPoint p) {
   TdxTreeListLayoutInfo layout;
   CalculateLayout(layout);
-  const int left = layout.LeftFixedRect.IsEmpty() ? layout.Rows.Left : layout.LeftFixedRect.Right;
-  const int right = layout.RightFixedRect.IsEmpty() ? layout.Rows.Right : layout.RightFixedRect.Left;
+  // A fixed band's rectangle has no height while both panels are hidden.
+  const int left = layout.LeftFixedItem < 0 ? layout.Rows.Left : layout.LeftFixedRect.Right;
+  const int right = layout.RightFixedItem < 0 ? layout.Rows.Right : layout.RightFixedRect.Left;
   int direction = 0;
   if (p.X >= left && p.X < left + HorzAutoScrollZone)
     direction = -1;

@@ -203,6 +203,114 @@ TEST_P(FieldTypes, SortGroupBlanksDropDownAndConditionsFollowTheValues) {
   }
 }
 
+// The record mode switched both ways, and the options that reload, while a
+// condition on VALUE filters, VALUE sorts, a footer counts and then VALUE
+// groups: only the nodes a reload makes are filtered, sorted, grouped and
+// totalled (the record window's nodes hold no values).
+TEST_P(FieldTypes, SwitchingTheRecordModeWorksOnTheNodesTheReloadMakes) {
+  const TypeCase& c = GetParam();
+  Data->FieldDefs().Add("VALUE", c.Type, c.Size, false);
+  Data->Open();
+  const int count = static_cast<int>(c.Values.size());
+  for (int id = 1; id <= count; ++id)
+    Data->AppendRecord(
+        {Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
+  TField* field = Data->FieldByName("VALUE");
+  if (c.Prepare) c.Prepare(*field);
+  std::vector<std::string> texts;
+  for (int id = 1; id <= count; ++id) {
+    Data->SetRecNo(id);
+    texts.push_back(field->DisplayText());
+  }
+  Data->First();
+  MakeGrid(RecordWindowOptions());
+  auto* column = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+  column->SetFieldName("VALUE");
+  Grid->DBColumn(0)->SetSummaryFooterType(cstCount);
+  Grid->SetShowSummaryFooter(true);
+  Grid->Reload();
+  std::vector<int> passing;
+  // A value of the column, as the drop-down applies it.
+  const auto chosen = std::find_if(c.Values.begin(), c.Values.end(), [](const Variant& v) {
+    return !v.IsNull() && !(v.StringPtr() != nullptr && v.StringPtr()->empty());
+  });
+  if (!c.Groups.empty() && chosen != c.Values.end()) {
+    const Variant value = *chosen;
+    for (int id = 1; id <= count; ++id)
+      if (!c.Values[static_cast<std::size_t>(id - 1)].IsNull() &&
+          c.Values[static_cast<std::size_t>(id - 1)] == value)
+        passing.push_back(id);
+    Grid->Filter().ApplyValue(column, value, texts[static_cast<std::size_t>(chosen - c.Values.begin())]);
+  } else if (!c.Greater.empty()) {
+    Grid->Filter().Criteria().AddColumnItem(nullptr, column, false, VarToStr(c.Greater[0].first),
+                                            c.Greater[0].first, ocGreater);
+    passing = c.Greater[0].second;
+  } else {
+    Grid->Filter().ApplyBlanks(column, true);
+    for (int id = 1; id <= count; ++id)
+      if (std::find(c.Blanks.begin(), c.Blanks.end(), id) == c.Blanks.end()) passing.push_back(id);
+  }
+  Grid->FilterChanged();
+  const auto leaves = [&] {
+    std::vector<int> ids;
+    for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext())
+      if (node->Count() == 0) {
+        EXPECT_FALSE(static_cast<const TdxDBGridNode*>(node)->Key().IsEmpty()) << "a row without its record";
+        ids.push_back(NodeId(node));
+      }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  const auto expectLoaded = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    Grid->CheckInvariants();
+    if (Grid->IsBufferMode()) return;
+    for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+    // The grid filters loaded records only; the partial window shows them
+    // all (here the whole table).
+    if (Grid->IsLoadAllMode()) {
+      EXPECT_EQ(leaves(), passing);
+      EXPECT_EQ(Grid->FooterSummaryText(0), std::to_string(passing.size()));
+    } else {
+      EXPECT_EQ(static_cast<int>(leaves().size()), count);
+    }
+  };
+  struct TSwitch {
+    const char* Name;
+    TdxDBGridOptionDB Option;
+    bool On;
+  };
+  const TSwitch switches[] = {
+      {"load all on", edgoLoadAllRecords, true},      {"smart refresh on", edgoSmartRefresh, true},
+      {"load all off", edgoLoadAllRecords, false},    {"partial on", edgoPartialLoad, true},
+      {"smart reload on", edgoSmartReload, true},     {"load all on over partial", edgoLoadAllRecords, true},
+      {"partial on again", edgoPartialLoad, true},    {"load all off again", edgoLoadAllRecords, false},
+      {"smart refresh off", edgoSmartRefresh, false}, {"bookmarks off", edgoUseBookmarks, false},
+      {"partial off", edgoPartialLoad, false},        {"load all on last", edgoLoadAllRecords, true},
+      {"navigation off", edgoCanNavigation, false},   {"navigation on", edgoCanNavigation, true},
+      {"bookmarks on", edgoUseBookmarks, true},       {"load all off last", edgoLoadAllRecords, false},
+  };
+  for (const char* stage : {"filtered", "sorted", "grouped"}) {
+    SCOPED_TRACE(stage);
+    for (const TSwitch& change : switches) {
+      TdxDBGridOptionsDB options = Grid->OptionsDB();
+      if (change.On)
+        options.Include(change.Option);
+      else
+        options.Exclude(change.Option);
+      ASSERT_NO_THROW(Grid->SetOptionsDB(options)) << change.Name;
+      expectLoaded(change.Name);
+      if (std::string(stage) == "sorted" && Grid->IsLoadAllMode() && column->Sorted() == csNone)
+        column->SetSorted(csUp);
+    }
+    if (std::string(stage) == "sorted" && !c.Groups.empty()) column->SetGroupIndex(0);
+  }
+  // Back into the record window from the grouping, the filter still set.
+  ASSERT_NO_THROW(column->SetGroupIndex(-1));
+  EXPECT_TRUE(Grid->IsBufferMode());
+  Grid->CheckInvariants();
+}
+
 const Variant N = Variant::Null();
 Variant Money(std::int64_t scaled) { return Variant(TCurrency{scaled}); }
 Variant Day(double serial) { return Variant::FromDate(serial); }

@@ -12,6 +12,7 @@
 #include "datagrid/grid/db_grid.h"
 #include "framework/core/data/data_source.h"
 #include "framework/core/text/text.h"
+#include "framework/gui/controls/custom_control.h"
 #include "framework/gui/standard/forms.h"
 #include "tests/dbaccess/pfib_dataset_fixture.h"
 
@@ -113,5 +114,66 @@ INSTANTIATE_TEST_SUITE_P(
         FibFilterCase{"Blanks", "CORP", ocIsNull, false, Variant::Null(), "(CORP Is Null)"},
         FibFilterCase{"NonBlanks", "CORP", ocIsNull, true, Variant::Null(), "(NOT (CORP Is Null))"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The record window over the apartments filtered by the dataset's own
+// handler, none or a few let through: the dataset cannot number them, the
+// vertical bar stands by its ends, and the window settles on binding and
+// on a resize.
+class FibUnnumberedWindow : public ProgramDataSetTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    Window.reset();
+    ProgramDataSetTest::TearDown();
+  }
+  std::unique_ptr<TForm> Window;
+};
+
+TEST_P(FibUnnumberedWindow, SettlesWithTheBarAtTheDataSetsEnds) {
+  const int shown = GetParam();
+  TpFIBDataSet& data =
+      NewDataSet({"SELECT HOME_ID, NAME, PHONE FROM HOME_PHONES ORDER BY HOME_ID"}, "fdsUnnumbered");
+  data.OnFilterRecord = [shown](TDataSet* dataSet, bool& accept) {
+    accept = dataSet->FieldByName("HOME_ID")->AsInteger() <= shown;
+  };
+  data.SetFiltered(true);
+  // Neither the server's count nor numbering by the filter's records.
+  TpFIBDsOptions options = data.Options();
+  options.Exclude(poVisibleRecno);
+  data.SetOptions(options);
+  TpPrepareOptions prepare = data.PrepareOptions();
+  prepare.Exclude(psAskRecordCount);
+  data.SetPrepareOptions(prepare);
+  data.Open();
+  ASSERT_FALSE(data.IsSequenced());
+  Window = std::make_unique<TForm>(nullptr);
+  Window->SetBounds(0, 0, 600, 500);
+  Window->Show();
+  auto* source = new TDataSource(Window.get());
+  source->SetDataSet(&data);
+  auto* grid = new TdxDBGrid(Window.get());
+  grid->SetParent(Window.get());
+  grid->SetBounds(0, 0, 500, 400);
+  grid->SetOptionsDB({edgoCancelOnExit, edgoCanNavigation, edgoUseBookmarks});
+  for (const char* name : {"HOME_ID", "PHONE", "NAME"})
+    grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+  grid->SetKeyField("HOME_ID");
+  grid->SetDataSource(source);
+  ASSERT_TRUE(grid->IsBufferMode());
+  EXPECT_EQ(grid->Count(), shown);
+  for (const int height : {400, 250}) {
+    SCOPED_TRACE("height " + std::to_string(height));
+    grid->SetBounds(0, 0, 480, height);
+    EXPECT_TRUE(grid->ScrollBarVisible(sbVertical));
+    TScrollInfo bar;
+    ASSERT_TRUE(grid->GetScrollInfo(sbVertical, bar));
+    EXPECT_EQ(bar.Max, 4);
+    EXPECT_EQ(bar.Pos, data.Bof() ? 0 : data.Eof() ? 4 : 2);
+  }
+  grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, FibUnnumberedWindow, ::testing::Values(0, 5), [](const auto& info) {
+  return info.param == 0 ? std::string("None") : std::string("Some");
+});
 
 }  // namespace

@@ -9,16 +9,17 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "datagrid/filter/grid_filter.h"
 #include "datagrid/grid/db_grid.h"
+#include "framework/core/storage/registry.h"
 #include "framework/core/system/screen_cursor.h"
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/text.h"
 #include "grid/tree_list/tree_list_errors.h"
 #include "tests/datagrid/grid_fixture.h"
-#include "framework/core/storage/registry.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_input.h"
 
@@ -77,6 +78,9 @@ class GroupTest : public GridTest {
   }
   // The tree as text: group rows by their value, records by id.
   std::string Tree() const { return TreeText(""); }
+  void ExpandAllRows() {
+    for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+  }
   int Height() const { return Grid->Metrics().HeaderLineHeight; }
 };
 
@@ -130,6 +134,106 @@ TEST_F(GroupTest, TwoColumnsNestAndRecordsSortInsideTheirGroup) {
   EXPECT_EQ(Tree(), "6 5 4 3 2 1") << "a flat list again, still sorted";
   EXPECT_TRUE(Col("STREET")->Visible());
   EXPECT_EQ(Col("STREET")->Sorted(), csNone);
+}
+
+// Sorted by STREET and then by NAME downwards, the rows follow the keys
+// that remain whichever way STREET leaves the sort; hidden it stays a key,
+// bound to HOUSE it sorts by the houses. Flat and inside the groups of
+// HOUSE (its own key standing apart), with and without smart refresh.
+struct SortKeyLeavesCase {
+  const char* Name;
+  const char* Way;
+  const char* Flat;
+  const char* Grouped;  // by HOUSE
+};
+
+class SortKeyLeavesTest : public GroupTest,
+                          public ::testing::WithParamInterface<std::tuple<SortKeyLeavesCase, bool, bool>> {};
+
+TEST_P(SortKeyLeavesTest, TheRowsFollowTheKeysThatRemain) {
+  const auto& [c, grouped, smart] = GetParam();
+  const std::string way = c.Way;
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (smart) options.Include(edgoSmartRefresh);
+  Make(options);
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoMultiSort);
+  Grid->SetOptionsBehavior(behavior);
+  if (grouped) Col("HOUSE")->SetGroupIndex(0);
+  TdxDBTreeListColumn* street = Col("STREET");
+  street->SetSorted(csUp);
+  Col("NAME")->SetSorted(csDown);
+  ExpandAllRows();
+  ASSERT_EQ(Tree(), grouped ? "1[3 5 2 4] 2[6 1]" : "3 5 2 6 4 1");
+  if (way == "free") {
+    delete street;
+  } else if (way == "unsort") {
+    street->SetSorted(csNone);
+  } else if (way == "hide") {
+    street->SetVisible(false);
+  } else if (way == "rebind") {
+    street->SetFieldName("HOUSE");
+  }
+  ExpandAllRows();
+  EXPECT_EQ(Tree(), grouped ? c.Grouped : c.Flat);
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SortKeyLeavesTest,
+    ::testing::Combine(
+        ::testing::Values(SortKeyLeavesCase{"Freed", "free", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
+                          SortKeyLeavesCase{"Unsorted", "unsort", "6 5 4 3 2 1", "1[5 4 3 2] 2[6 1]"},
+                          SortKeyLeavesCase{"Hidden", "hide", "3 5 2 6 4 1", "1[3 5 2 4] 2[6 1]"},
+                          SortKeyLeavesCase{"BoundToAnotherField", "rebind", "5 4 3 2 6 1",
+                                            "1[5 4 3 2] 2[6 1]"}),
+        ::testing::Bool(), ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Grouped" : "Flat") +
+             (std::get<2>(info.param) ? "Smart" : "Reload");
+    });
+
+// The nodes keep their cells by column place: a column moved in code takes
+// its cells along in every row, grouped or not, shown or hidden by the
+// filter at the time.
+TEST_F(GroupTest, AMovedColumnShowsItsOwnFieldInEveryRow) {
+  // Each record's texts by field.
+  std::map<int, std::map<std::string, std::string>> texts;
+  for (Data->First(); !Data->Eof(); Data->Next())
+    for (int f = 0; f < Data->FieldCount(); ++f)
+      texts[CurrentId()][Data->Fields()[f]->FieldName()] = Data->Fields()[f]->DisplayText();
+  Data->First();
+  const auto expectCells = [&](const char* when, int records) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+    int rows = 0;
+    for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext()) {
+      if (node->Count() > 0) continue;
+      ++rows;
+      const int id = std::stoi(Grid->GetCellText(node, Col("HOME_ID")->Index()));
+      for (int c = 0; c < Grid->ColumnCount(); ++c) {
+        const TdxDBTreeListColumn* column = Grid->DBColumn(c);
+        if (column->GroupIndex() >= 0) continue;
+        EXPECT_EQ(Grid->GetCellText(node, c), texts[id][column->FieldName()])
+            << "record " << id << ", " << column->FieldName();
+      }
+    }
+    EXPECT_EQ(rows, records);
+    Grid->CheckInvariants();
+  };
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "grouped" : "flat");
+    if (Grid == nullptr) Make();
+    if (grouped) Col("HOUSE")->SetGroupIndex(0);
+    Grid->Filter().Criteria().AddColumnItem(nullptr, Col("STREET"), false, "Mira", Variant("Mira"), ocEqual);
+    Grid->FilterChanged();
+    Col("AMOUNT")->SetIndex(0);
+    expectCells("moved to the front", 3);
+    Col("NAME")->SetIndex(4);
+    expectCells("moved to the back", 3);
+    Grid->Filter().ClearAll();
+    expectCells("every record shown again", static_cast<int>(Rows.size()));
+  }
 }
 
 struct RefusalCase {
@@ -924,9 +1028,11 @@ class SummaryChangeTotalTest : public GridTest, public ::testing::WithParamInter
     Variant Amount, Fee;
   };
   std::vector<TRecord> Records;
+  // The records the grid's filter lets through.
+  std::function<bool(const TRecord&)> Shown = [](const TRecord&) { return true; };
 
   // The footer and, when grouped, each group row's own total and item
-  // total, against the records.
+  // total, against the records shown.
   void ExpectTotals(const char* when, TTotalOf footer, TTotalOf own, TTotalOf item) {
     SCOPED_TRACE(when);
     const auto add = [&](TdxSummaryAccumulator& total, TTotalOf of, const TRecord& record) {
@@ -938,13 +1044,19 @@ class SummaryChangeTotalTest : public GridTest, public ::testing::WithParamInter
     TdxSummaryAccumulator footerTotal;
     int records = 0;
     for (const TRecord& record : Records) {
+      if (!Shown(record)) continue;
       ++records;
       ++groupRecords[record.G];
       add(footerTotal, footer, record);
       add(groups[record.G].first, own, record);
       add(groups[record.G].second, item, record);
     }
-    EXPECT_EQ(Grid->FooterSummaryValue(0), FinishSummary(footerTotal, footer.Type, records)) << "footer";
+    // The footer's column (HOME_ID) may have been moved.
+    int footerIndex = 0;
+    while (footerIndex < Grid->ColumnCount() && Grid->DBColumn(footerIndex)->FieldName() != "HOME_ID")
+      ++footerIndex;
+    EXPECT_EQ(Grid->FooterSummaryValue(footerIndex), FinishSummary(footerTotal, footer.Type, records))
+        << "footer";
     if (!GetParam().Grouped) return;
     ASSERT_EQ(Grid->Count(), static_cast<int>(groups.size()));
     int i = 0;
@@ -996,7 +1108,27 @@ TEST_P(SummaryChangeTotalTest, TotalsFollowTheRecordsWhenTheirFieldStopsBeingSho
   TTotalOf footer{"AMOUNT", cstSum}, own{"AMOUNT", cstSum}, itemTotal{"AMOUNT", cstSum};
   ExpectTotals("loaded", footer, own, itemTotal);
 
-  if (change == "free") {
+  // The column showing the totals' field may carry a filter condition, a
+  // sort or a grouping of its own (below G's) when it goes, hides or moves.
+  const auto carries = [&](const char* what) { return change.find(what) != std::string::npos; };
+  if (carries("sorted")) amount->SetSorted(csDown);
+  if (carries("grouped")) amount->SetGroupIndex(c.Grouped ? 1 : 0);
+  if (carries("filtered")) {
+    Grid->Filter().Criteria().AddColumnItem(nullptr, amount, false, "", Variant(0.0), ocGreater);
+    Grid->FilterChanged();
+    Shown = [](const TRecord& record) { return !record.Amount.IsNull() && record.Amount.AsDouble() > 0; };
+  }
+  if (carries("sorted") || carries("grouped") || carries("filtered"))
+    ExpectTotals("carrying", footer, own, itemTotal);
+
+  if (change.rfind("free ", 0) == 0) {
+    delete amount;
+    Shown = [](const TRecord&) { return true; };
+  } else if (change.rfind("hide ", 0) == 0) {
+    amount->SetVisible(false);
+  } else if (change.rfind("move ", 0) == 0) {
+    amount->SetIndex(0);
+  } else if (change == "free") {
     delete amount;
   } else if (change == "rebind") {
     amount->SetFieldName("PHONE");
@@ -1038,7 +1170,10 @@ TEST_P(SummaryChangeTotalTest, TotalsFollowTheRecordsWhenTheirFieldStopsBeingSho
 
 std::vector<SummaryChangeCase> SummaryChangeCases() {
   std::vector<SummaryChangeCase> cases;
-  for (const char* change : {"free", "rebind", "footer field", "group field", "type", "field and type"})
+  for (const char* change : {"free", "rebind", "footer field", "group field", "type", "field and type",
+                             "free filtered", "free sorted", "free grouped", "free filtered sorted grouped",
+                             "hide filtered", "hide filtered sorted", "move filtered sorted", "move grouped",
+                             "move only", "move filtered", "move sorted"})
     for (const bool smart : {false, true})
       for (const bool loadAll : {false, true})
         for (const bool grouped : {false, true})

@@ -222,4 +222,112 @@ TEST_F(GridTest, LiveGridsKnowWhoIsBusy) {
   EXPECT_EQ(LiveGridCount(), before);
 }
 
+// A dataset whose own filter chooses its records cannot number them: the
+// record window's vertical bar then stands by the dataset's ends (0..4).
+// Each way the window meets such a dataset, empty or not, settles with the
+// bar shown once, where a bar the window showed after the tree list hid it
+// resized the control into the next update, and so on without end.
+struct UnnumberedCase {
+  const char* Name;
+  const char* Path;
+  int Shown;  // records the dataset's filter lets through
+};
+
+class UnnumberedRecordWindow : public GridTest, public ::testing::WithParamInterface<UnnumberedCase> {};
+
+TEST_P(UnnumberedRecordWindow, SettlesWithTheBarAtTheDataSetsEnds) {
+  const UnnumberedCase& c = GetParam();
+  const std::string path = c.Path;
+  TAnsweringDialogService dialogs;
+  TMessageDialogScope scope(dialogs);
+  Fill(6);
+  Data->OnFilterRecord = [shown = c.Shown](TDataSet* dataSet, bool& accept) {
+    accept = dataSet->FieldByName("HOME_ID")->AsInteger() <= shown;
+  };
+  Data->SetFiltered(true);
+  Data->First();
+  ASSERT_FALSE(Data->IsSequenced());
+  if (path == "default fields") {
+    auto* grid = new TdxDBGrid(Form.get());
+    grid->SetParent(Form.get());
+    grid->SetOptionsDB(RecordWindowOptions());
+    grid->SetBounds(0, 0, 500, 200);
+    grid->SetDefaultFields(true);
+    grid->SetKeyField("HOME_ID");
+    grid->SetDataSource(Source);
+    Grid = grid;
+  } else {
+    MakeGrid(RecordWindowOptions());
+  }
+  int left = c.Shown;
+  if (path == "program delete") {
+    Data->Last();
+    Data->Delete();
+    --left;
+  } else if (path == "ctrl delete") {
+    Data->Last();
+    dialogs.Answer(mrOk);
+    TKey key = VK_DELETE;
+    Grid->KeyDown(key, {ssCtrl});
+    --left;
+  } else if (path == "ungroup") {
+    Grid->DBColumn(2)->SetGroupIndex(0);
+    ASSERT_FALSE(Grid->IsBufferMode());
+    Grid->DBColumn(2)->SetGroupIndex(-1);
+  }
+  ASSERT_TRUE(Grid->IsBufferMode());
+  EXPECT_EQ(RecordCount(), left);
+  EXPECT_EQ(Grid->Count(), left);
+  const auto expectBar = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(Grid->ScrollBarVisible(sbVertical));
+    TScrollInfo bar;
+    ASSERT_TRUE(Grid->GetScrollInfo(sbVertical, bar));
+    EXPECT_EQ(bar.Min, 0);
+    EXPECT_EQ(bar.Max, 4);
+    EXPECT_EQ(bar.Pos, Data->Bof() ? 0 : Data->Eof() ? 4 : 2);
+  };
+  expectBar("settled");
+  // A resize of its own, and one that takes the room of every row.
+  Grid->SetBounds(0, 0, 480, Grid->Height() + 7);
+  expectBar("resized");
+  Grid->SetBounds(0, 0, 480, Grid->GetRowsAreaRect().Top);
+  expectBar("rowless");
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnnumberedRecordWindow,
+                         ::testing::Values(UnnumberedCase{"BindEmpty", "bind", 0},
+                                           UnnumberedCase{"Bind", "bind", 3},
+                                           UnnumberedCase{"DefaultFieldsEmpty", "default fields", 0},
+                                           UnnumberedCase{"DefaultFields", "default fields", 3},
+                                           UnnumberedCase{"ProgramDeleteOfTheLast", "program delete", 1},
+                                           UnnumberedCase{"ProgramDelete", "program delete", 3},
+                                           UnnumberedCase{"CtrlDeleteOfTheLast", "ctrl delete", 1},
+                                           UnnumberedCase{"CtrlDelete", "ctrl delete", 3},
+                                           UnnumberedCase{"UngroupEmpty", "ungroup", 0},
+                                           UnnumberedCase{"Ungroup", "ungroup", 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A grid whose bands are a little wider than its client: the horizontal bar
+// is needed only beside the vertical one, which the record window needs for
+// the records beyond it. Both stay: the rows the window holds fitting is no
+// sign that every record does.
+TEST_F(GridTest, RecordWindowKeepsItsBarsWhenOnlyTheWindowFits) {
+  Fill(100);
+  MakeGrid(RecordWindowOptions());
+  ASSERT_TRUE(Grid->ScrollBarVisible(sbVertical));
+  ASSERT_FALSE(Grid->ScrollBarVisible(sbHorizontal));
+  const int extent = GetScrollBarExtent();
+  // Beside the vertical bar, the bands stand half a bar's width out.
+  const int over = Grid->GetScrollingBandsWidth() - Grid->GetScrollAreaWidth();
+  Grid->SetBounds(0, 0, Grid->Width() + over - extent / 2, Grid->Height());
+  Grid->LayoutChanged();
+  EXPECT_TRUE(Grid->ScrollBarVisible(sbVertical));
+  EXPECT_TRUE(Grid->ScrollBarVisible(sbHorizontal));
+  TScrollInfo bar;
+  ASSERT_TRUE(Grid->GetScrollInfo(sbVertical, bar));
+  EXPECT_EQ(bar.Max, 100 + Grid->RowsInView() - 1);
+}
+
 }  // namespace

@@ -2,21 +2,23 @@
 // in, texts of any length, Nulls, keys and lookup keys, whether the row was
 // packed at once (a load) or changed cell by cell afterwards.
 
+#include "datagrid/control/node_cells.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "datagrid/control/node_cells.h"
 #include "datagrid/summary/summary.h"
 
 namespace {
 
 // One step on a row: a text, a kept value (or none), a lookup key, the
-// key, the preview, or a dropped column.
+// key, the preview, a dropped column, or a column moved to another place.
 struct Step {
-  enum Kind { Text, Value, Forget, Lookup, Key, Preview, Drop } What;
+  enum Kind { Text, Value, Forget, Lookup, Key, Preview, Drop, Move } What;
   int Column = 0;
   std::string Words;
   Variant Data;
@@ -29,6 +31,8 @@ Step L(int column, Variant key) { return {Step::Lookup, column, {}, std::move(ke
 Step K(Variant key) { return {Step::Key, 0, {}, std::move(key)}; }
 Step P(std::string text) { return {Step::Preview, 0, std::move(text), Variant()}; }
 Step D(int column) { return {Step::Drop, column, {}, Variant()}; }
+// The column at from goes to place to (given as the step's value).
+Step M(int from, int to) { return {Step::Move, from, {}, Variant(to)}; }
 
 // What the row should read as: the same steps on plain vectors.
 struct Model {
@@ -57,6 +61,15 @@ struct Model {
       case Step::Drop:
         if (s.Column < static_cast<int>(Cells.size())) Cells.erase(Cells.begin() + s.Column);
         break;
+      case Step::Move: {
+        const int to = s.Data.AsInteger();
+        if (std::min(s.Column, to) >= static_cast<int>(Cells.size())) break;
+        At(std::max(s.Column, to));
+        const Cell taken = Cells[static_cast<std::size_t>(s.Column)];
+        Cells.erase(Cells.begin() + s.Column);
+        Cells.insert(Cells.begin() + to, taken);
+        break;
+      }
     }
   }
 };
@@ -70,6 +83,9 @@ void Apply(TdxNodeCells& cells, const Step& s) {
     case Step::Key: cells.SetKey(s.Data); break;
     case Step::Preview: cells.SetPreview(s.Words); break;
     case Step::Drop: cells.DropColumn(s.Column); break;
+    case Step::Move:
+      cells.MoveColumn(s.Column, s.Data.AsInteger());
+      break;
   }
 }
 
@@ -152,32 +168,39 @@ const std::string LongText(70000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, NodeCells,
-    ::testing::Values(
-        CellsCase{"EveryNumberKind",
-                  {V(0, Variant(std::int16_t{-7})), V(1, Variant(42)), V(2, Variant(std::int64_t{1} << 60 | 1)),
-                   V(3, Variant::FromByte(200)), V(4, Variant::FromWord(65000)), V(5, Variant::FromLongWord(4000000000U)),
-                   V(6, Variant(true)), V(7, Variant(TCurrency{-12345})), V(8, Variant(2.5)),
-                   V(9, Variant::FromDate(45000.25)), T(9, "date")},
-                  {V(2, Variant(-1.0)), V(6, Variant(false))}},
-        CellsCase{"NullsAndTextsWithNothingKept",
-                  {T(0, "Иванов"), V(1, Variant::Null()), T(2, "x"), V(3, Variant()), T(4, "")},
-                  {T(1, "now a text"), F(1), V(4, Variant::Null()), F(3)}},
-        CellsCase{"TextsPastSixtyFourKilobytes",
-                  {T(0, "a"), T(1, LongText), T(2, "b"), V(2, Variant(5)), P("preview")},
-                  {T(1, "short again"), T(0, LongText + LongText)}},
-        CellsCase{"MixedKindsInOneColumn",
-                  {T(0, "1"), V(0, Variant(1))},
-                  {V(0, Variant("one")), V(0, Variant(1.5)), V(0, Variant::Null()), V(0, VarArrayCreate(0, 2)), F(0)}},
-        CellsCase{"KeyThatIsAColumnsValue",
-                  {T(0, "17"), V(0, Variant(17)), T(1, "Street"), K(Variant(17))},
-                  {V(0, Variant(18)), K(Variant(18)), F(0), D(0)}},
-        CellsCase{"KeysOfOtherKinds",
-                  {K(Variant("KEY-1")), T(0, "a")},
-                  {K(VarArrayCreate(0, 1)), K(Variant(2.5)), K(Variant::Null())}},
-        CellsCase{"LookupKeysAndDroppedColumns",
-                  {T(0, "a"), T(1, "Moscow"), L(1, Variant(77)), V(1, Variant("Moscow")), T(2, "c"), V(2, Variant(3))},
-                  {D(0), L(0, Variant(78)), D(1), D(0), D(5)}},
-        CellsCase{"EmptyRow", {}, {P("only a preview"), P(""), K(Variant(1)), T(3, "late column")}}),
+    ::testing::Values(CellsCase{"EveryNumberKind",
+                                {V(0, Variant(std::int16_t{-7})), V(1, Variant(42)),
+                                 V(2, Variant(std::int64_t{1} << 60 | 1)), V(3, Variant::FromByte(200)),
+                                 V(4, Variant::FromWord(65000)), V(5, Variant::FromLongWord(4000000000U)),
+                                 V(6, Variant(true)), V(7, Variant(TCurrency{-12345})), V(8, Variant(2.5)),
+                                 V(9, Variant::FromDate(45000.25)), T(9, "date")},
+                                {V(2, Variant(-1.0)), V(6, Variant(false))}},
+                      CellsCase{"NullsAndTextsWithNothingKept",
+                                {T(0, "Иванов"), V(1, Variant::Null()), T(2, "x"), V(3, Variant()), T(4, "")},
+                                {T(1, "now a text"), F(1), V(4, Variant::Null()), F(3)}},
+                      CellsCase{"TextsPastSixtyFourKilobytes",
+                                {T(0, "a"), T(1, LongText), T(2, "b"), V(2, Variant(5)), P("preview")},
+                                {T(1, "short again"), T(0, LongText + LongText)}},
+                      CellsCase{"MixedKindsInOneColumn",
+                                {T(0, "1"), V(0, Variant(1))},
+                                {V(0, Variant("one")), V(0, Variant(1.5)), V(0, Variant::Null()),
+                                 V(0, VarArrayCreate(0, 2)), F(0)}},
+                      CellsCase{"KeyThatIsAColumnsValue",
+                                {T(0, "17"), V(0, Variant(17)), T(1, "Street"), K(Variant(17))},
+                                {V(0, Variant(18)), K(Variant(18)), M(0, 1), M(1, 3), F(3), D(0)}},
+                      CellsCase{"KeysOfOtherKinds",
+                                {K(Variant("KEY-1")), T(0, "a")},
+                                {K(VarArrayCreate(0, 1)), K(Variant(2.5)), K(Variant::Null())}},
+                      CellsCase{"LookupKeysAndDroppedColumns",
+                                {T(0, "a"), T(1, "Moscow"), L(1, Variant(77)), V(1, Variant("Moscow")),
+                                 T(2, "c"), V(2, Variant(3))},
+                                {D(0), L(0, Variant(78)), D(1), D(0), D(5)}},
+                      CellsCase{"MovedColumns",
+                                {T(0, "a"), V(0, Variant(1)), T(1, "Moscow"), L(1, Variant(77)), T(2, "c"),
+                                 V(2, Variant(2.5))},
+                                {M(0, 2), M(2, 0), M(1, 0), M(0, 5), M(6, 1), M(7, 9), M(4, 4), M(5, 0)}},
+                      CellsCase{
+                          "EmptyRow", {}, {P("only a preview"), P(""), K(Variant(1)), T(3, "late column")}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The point of the packing: a row of the directory's apartments (two

@@ -14,13 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,61 @@ TFamily Arrays() {
   return family;
 }
 
+TFamily Booleans() {
+  TFamily family{"BOOLS", {}, 3, AllModes(false)};
+  family.Columns.push_back(Scalar("BO", "boolean", TKind::Exact, {"true", "false"}));
+  return family;
+}
+
+Variant Money(std::int64_t tenThousandths) { return Variant(TCurrency{tenThousandths}); }
+
+// The element types the arrays above leave out: FLOAT, the scaled integers
+// of every width (a 64-bit one holds more digits than a double: written as
+// text or currency, read as currency, double or text, whichever is exact),
+// and BOOLEAN. Only the variant carries an array, and every mode sends it
+// through the same slice code: the modes that change how a record is
+// posted (direct, cached, generated texts) cover them.
+TFamily MoreArrays() {
+  TFamily family{"ARRAYS2", {}, 4, {Direct, Cached, Generated}};
+  family.Columns.push_back(ArrayColumn("AF", "float[1:2]", 1,
+                                       {List(1, {3.4028234663852886e38, -1.401298464324817e-45}),
+                                        List(1, {0.5, -0.25}), List(1, {0.3333333432674408, 0.0})}));
+  family.Columns.push_back(ArrayColumn(
+      "AS2", "numeric(4,2)[1:2]", 1, {List(1, {327.67, -327.68}), List(1, {0.01, -0.01}), List(1, {1.5, 0.0})}));
+  family.Columns.push_back(ArrayColumn("AS4", "numeric(4,4)[0:1]", 0,
+                                       {List(0, {"3,2767", "-3,2768"}), List(0, {0.0001, -0.0001}),
+                                        List(0, {0.5, 0.0})}));
+  family.Columns.push_back(ArrayColumn("AL9", "decimal(9,9)[1:2]", 1,
+                                       {List(1, {"2,147483647", "-2,147483648"}), List(1, {1e-9, -1e-9}),
+                                        List(1, {0.5, 0.0})}));
+  family.Columns.push_back(ArrayColumn("AL5", "numeric(9,5)[1:2]", 1,
+                                       {List(1, {"21474,83647", "-21474,83648"}), List(1, {1e-5, -1e-5}),
+                                        List(1, {12345.6789, 0.0})}));
+  family.Columns.push_back(
+      ArrayColumn("AQ2", "numeric(18,2)[1:2]", 1,
+                  {List(1, {"92233720368547758,07", "-92233720368547758,08"}), List(1, {"0,01", Money(-100)}),
+                   List(1, {"12345678901234567,89", 0})}));
+  family.Columns.push_back(
+      ArrayColumn("AQ4", "numeric(18,4)[1:2]", 1,
+                  {List(1, {Money(std::numeric_limits<std::int64_t>::max()),
+                            Money(std::numeric_limits<std::int64_t>::min())}),
+                   List(1, {Money(1), Money(-1)}), List(1, {"123456789012345,6789", "-98765432109876,5432"})}));
+  family.Columns.push_back(ArrayColumn("AQ8", "decimal(18,8)[1:2]", 1,
+                                       {List(1, {"92233720368,54775807", "-92233720368,54775808"}),
+                                        List(1, {"0,00000001", 1.5}), List(1, {"-12345678901,23456789", 0})}));
+  family.Columns.push_back(ArrayColumn("AQ18", "numeric(18,18)[1:2]", 1,
+                                       {List(1, {"9,223372036854775807", "-9,223372036854775808"}),
+                                        List(1, {"0,000000000000000001", 0}),
+                                        List(1, {0.5, "-0,999999999999999999"})}));
+  family.Columns.push_back(ArrayColumn("ABO", "boolean[1:2]", 1,
+                                       {List(1, {true, false}), List(1, {false, true}), List(1, {true, true})}));
+  return family;
+}
+
+std::vector<TFamily> AllFamilies() {
+  return {Numbers(), Floats(), Dates(), Texts(), Charsets(), Blobs(), Arrays(), MoreArrays(), Booleans()};
+}
+
 // ---- What a road writes ----------------------------------------------------------------
 
 bool Applies(TRoad road, const TColumn& column, const TField* field) {
@@ -506,16 +563,6 @@ class RoundTrip : public ConnectionTest, public ::testing::WithParamInterface<TF
                    " where ID < 100");
     ExecuteSQL(std::string("delete from ") + family.Name + " where ID < 100");
     for (const auto& row : QueryRows(SelectText("ID < 100000"))) FOriginal[row[0]] = row;
-    if (std::string(family.Name) == "CHARSETS") {
-      // Every set the engine ships has its column.
-      for (const auto& row : QueryRows("select trim(RDB$CHARACTER_SET_NAME) from RDB$CHARACTER_SETS")) {
-        const std::string suffix = " character set " + row.at(0);
-        EXPECT_TRUE(std::any_of(family.Columns.begin(), family.Columns.end(), [&](const TColumn& column) {
-          return column.Type.size() > suffix.size() &&
-                 column.Type.compare(column.Type.size() - suffix.size(), suffix.size(), suffix) == 0;
-        })) << row.at(0) << " has no column";
-      }
-    }
   }
 
   static int RowBase(TMode mode, int road) { return 1000 * (mode + 1) + 100 * road; }
@@ -706,8 +753,105 @@ TEST_P(RoundTrip, EveryRoadAndModeKeepsWhatWasRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RoundTrip,
-                         ::testing::Values(Numbers(), Floats(), Dates(), Texts(), Charsets(), Blobs(), Arrays()),
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip, ::testing::ValuesIn(AllFamilies()),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Every type the server has ------------------------------------------------------------
+
+// The table takes its columns from the server's own list of types: every
+// type a column may have is a column of some family, every type an array
+// may hold the element of an array column, every scale of every integer
+// width a scalar column. A server with a type the families miss fails here.
+class RoundTripTypes : public ConnectionTest {
+ protected:
+  // Whether the server takes a column of the type.
+  bool Creates(const std::string& type) {
+    try {
+      ExecuteSQL("create table PROBE" + std::to_string(++FProbes) + " (C " + type + ")");
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+  int FProbes = 0;
+};
+
+TEST_F(RoundTripTypes, TheFamiliesCoverEveryTypeTheServerLists) {
+  // How a column of each listed type is spelled; types a column cannot
+  // have are listed apart, with the reason.
+  const std::map<int, std::string> spelled{
+      {7, "smallint"},  {8, "integer"},    {10, "float"},     {12, "date"},    {13, "time"},
+      {14, "char(1)"},  {16, "bigint"},    {23, "boolean"},   {24, "decfloat(16)"}, {25, "decfloat(34)"},
+      {26, "int128"},   {27, "double precision"},             {28, "time with time zone"},
+      {29, "timestamp with time zone"},    {35, "timestamp"}, {37, "varchar(1)"}, {261, "blob"}};
+  const std::map<int, const char*> noColumn{{9, "QUAD: the old blob identifier, no column type"},
+                                            {11, "D_FLOAT: a VAX format, stored as DOUBLE PRECISION"},
+                                            {40, "CSTRING: a procedure parameter form only"},
+                                            {45, "BLOB_ID: an internal identifier"}};
+  std::set<int> scalarTypes, arrayTypes;
+  for (const TFamily& family : AllFamilies()) {
+    std::string create = std::string("create table ") + family.Name + " (ID integer";
+    for (const TColumn& column : family.Columns) create += ", " + column.Name + " " + column.Type;
+    ExecuteSQL(create + ")");
+  }
+  // (type, places) of the families' scalar columns; the types of their
+  // arrays' elements, and the places of the scaled ones.
+  std::set<std::pair<int, int>> scalars, arrays;
+  for (const auto& row : QueryRows(
+           "select F.RDB$FIELD_TYPE, -F.RDB$FIELD_SCALE, coalesce(F.RDB$DIMENSIONS, 0) from RDB$RELATION_FIELDS R"
+           " join RDB$FIELDS F on F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
+           " where R.RDB$RELATION_NAME not starting 'PROBE' and coalesce(R.RDB$SYSTEM_FLAG, 0) = 0")) {
+    const std::pair<int, int> type{std::stoi(row[0]), std::stoi(row[1])};
+    (row[2] == "0" ? scalars : arrays).insert(type);
+    (row[2] == "0" ? scalarTypes : arrayTypes).insert(type.first);
+  }
+  const auto rows = QueryRows("select RDB$TYPE, trim(RDB$TYPE_NAME) from RDB$TYPES where RDB$FIELD_NAME = "
+                              "'RDB$FIELD_TYPE' order by 1");
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) {
+    const int code = std::stoi(row[0]);
+    const std::string& name = row[1];
+    const auto spelling = spelled.find(code);
+    if (spelling == spelled.end()) {
+      EXPECT_TRUE(noColumn.contains(code)) << name << " (" << code << ") is a type this test cannot spell";
+      continue;
+    }
+    if (Creates(spelling->second)) {
+      EXPECT_TRUE(scalarTypes.contains(code)) << "no family has a column of " << name;
+    }
+    if (Creates(spelling->second + "[1:2]")) {
+      EXPECT_TRUE(arrayTypes.contains(code)) << "no family has an array of " << name;
+    }
+  }
+  // Every scale of every integer width, scalar; a scaled element of each
+  // width, and the 64-bit one at its widest and narrowest scales.
+  for (const auto& [code, precision] : {std::pair{7, 4}, std::pair{8, 9}, std::pair{16, 18}}) {
+    for (int places = 0; places <= precision; ++places)
+      EXPECT_TRUE(scalars.contains({code, places})) << "type " << code << " with " << places << " places";
+    EXPECT_TRUE(std::any_of(arrays.begin(), arrays.end(), [&](const auto& t) { return t.first == code && t.second > 0; }))
+        << "no scaled array of type " << code;
+  }
+  for (int places : {2, 4, 8, 18}) EXPECT_TRUE(arrays.contains({16, places})) << places << " places in arrays";
+}
+
+// Every character set the engine ships is the set of some column, and the
+// sets of bytes have both a CHAR and a VARCHAR of each storage (inline and
+// in the string store).
+TEST_F(RoundTripTypes, TheFamiliesCoverEveryCharacterSetTheServerShips) {
+  std::vector<std::string> types;
+  for (const TFamily& family : AllFamilies())
+    for (const TColumn& column : family.Columns) types.push_back(AsciiUpper(column.Type));
+  const auto has = [&](const std::string& wanted) {
+    return std::any_of(types.begin(), types.end(), [&](const std::string& type) {
+      return type.size() >= wanted.size() && type.compare(type.size() - wanted.size(), wanted.size(), wanted) == 0;
+    });
+  };
+  const auto rows = QueryRows("select trim(RDB$CHARACTER_SET_NAME) from RDB$CHARACTER_SETS");
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) EXPECT_TRUE(has(" CHARACTER SET " + row.at(0))) << row.at(0) << " has no column";
+  for (const char* charset : {"OCTETS", "NONE"})
+    for (const char* type : {"CHAR(4)", "VARCHAR(4)", "CHAR(40)", "VARCHAR(40)"})
+      EXPECT_TRUE(has(std::string(type) + " CHARACTER SET " + charset)) << type << " " << charset;
+}
 
 }  // namespace

@@ -38,6 +38,8 @@ Variant Grid() {
   return a;
 }
 
+Variant Money(std::int64_t tenThousandths) { return Variant(TCurrency{tenThousandths}); }
+
 Variant Date(int y, int m, int d) { return Variant::FromDate(EncodeDate(y, m, d)); }
 Variant Time(int h, int n, int s, int ms) { return Variant::FromDate(EncodeTime(h, n, s, ms)); }
 Variant Stamp(int y, int m, int d, int h, int n, int s, int ms) {
@@ -72,7 +74,8 @@ class ArrayColumnTest : public ConnectionTest {
         "create table ARR (ID integer not null primary key, IA integer[1:3, 1:2], SA smallint[0:2],"
         " NA numeric(9,2)[1:2], BA bigint[1:2], N18 numeric(18,3)[1:2], FA float[1:2],"
         " DA double precision[1:2], DTA date[1:2], TMA time[1:2], TSA timestamp[1:2],"
-        " CA char(5)[1:3], VA varchar(5)[1:3])");
+        " CA char(5)[1:3], VA varchar(5)[1:3], C4 numeric(18,4)[1:3], C2 numeric(18,2)[1:2],"
+        " C8 numeric(18,8)[1:3], C18 numeric(18,18)[1:2], S4 numeric(4,4)[1:2], L9 numeric(9,9)[1:2])");
     MakeConnection();
   }
 
@@ -138,8 +141,47 @@ std::vector<TArrayCase> ArrayCases() {
       {"WideScaledNumericKeepsItsDecimals",
        "N18",
        List(1, {123456789.125, -0.001}),
-       List(1, {123456789.125, -0.001}),
+       List(1, {Money(1234567891250), Money(-10)}),
        {{"N18[1]", "123456789.125"}, {"N18[2]", "-0.001"}}},
+      // A 64-bit scaled element holds more digits than a double: written
+      // from a currency, a text or an integer, and read back, it keeps
+      // every one, up to the extremes of its integer.
+      {"WideScaledNumericIsExactFromCurrencyTextAndInteger",
+       "C4",
+       List(1, {Money(1234567890123456789), "-98765432109876,5432", Variant(std::int64_t{-922337203685477})}),
+       List(1, {Money(1234567890123456789), Money(-987654321098765432), Money(-9223372036854770000)}),
+       {{"C4[1]", "123456789012345.6789"}, {"C4[2]", "-98765432109876.5432"}, {"C4[3]", "-922337203685477.0000"}}},
+      {"WideScaledNumericAtItsExtremes",
+       "C4",
+       List(1, {"922337203685477,5807", "-922337203685477.5808", Money(0)}),
+       List(1, {Money(INT64_MAX), Money(INT64_MIN), Money(0)}),
+       {{"C4[1]", "922337203685477.5807"}, {"C4[2]", "-922337203685477.5808"}}},
+      {"WideScaledNumericBeyondCurrencyReadsAsItsText",
+       "C2",
+       List(1, {"92233720368547758,07", "-92233720368547758,08"}),
+       List(1, {"92233720368547758,07", "-92233720368547758,08"}),
+       {{"C2[1]", "92233720368547758.07"}, {"C2[2]", "-92233720368547758.08"}}},
+      {"WideScaledNumericReadsAsADoubleOnlyWhereThatIsExact",
+       "C8",
+       List(1, {"92233720368,54775807", 1.5, "-0,00000001"}),
+       List(1, {"92233720368,54775807", 1.5, -1e-8}),
+       {{"C8[1]", "92233720368.54775807"}, {"C8[2]", "1.50000000"}, {"C8[3]", "-0.00000001"}}},
+      {"WideScaledNumericOfEighteenPlaces",
+       "C18",
+       List(1, {"-9,223372036854775808", "0,000000000000000001"}),
+       List(1, {"-9,223372036854775808", 1e-18}),
+       {{"C18[1]", "-9.223372036854775808"}, {"C18[2]", "0.000000000000000001"}}},
+      // Narrower scaled elements read as doubles, which hold every value.
+      {"NarrowScaledNumericsAtTheirExtremes",
+       "S4",
+       List(1, {"3,2767", -3.2768}),
+       List(1, {3.2767, -3.2768}),
+       {{"S4[1]", "3.2767"}, {"S4[2]", "-3.2768"}}},
+      {"IntegerScaledNumericsAtTheirExtremes",
+       "L9",
+       List(1, {"2,147483647", Money(-21474)}),
+       List(1, {2.147483647, -2.1474}),
+       {{"L9[1]", "2.147483647"}, {"L9[2]", "-2.147400000"}}},
       {"FloatElementsTakeFourBytes",
        "FA",
        List(1, {1.5, -0.25}),
@@ -262,6 +304,17 @@ TEST_F(ArrayColumnTest, ValuesThatDoNotFitTheColumnAreRefused) {
       << "more elements than the column holds";
   EXPECT_EQ(ClientErrorOf([&] { v.SetArrayValues(List(0, {1, 40000, 3})); }), ceInvalidDataConversion);
   EXPECT_TRUE(v.IsNull());
+  // A 64-bit scaled element refuses what its integer cannot hold, however
+  // the value comes, rather than wrapping or saturating.
+  TFIBQuery& wide = NewQuery("insert into ARR (ID, C2, C8) values (:ID, :C2, :C8)");
+  wide.Prepare();
+  for (const Variant& value : {Variant("92233720368547758,08"), Variant("-92233720368547758,09"),
+                               Variant(1e17), Variant(std::int64_t{92233720368547759})})
+    EXPECT_EQ(ClientErrorOf([&] { wide.ParamByName("C2").SetArrayValues(List(1, {value, 0})); }),
+              ceInvalidDataConversion)
+        << VarToStr(value);
+  EXPECT_EQ(ClientErrorOf([&] { wide.ParamByName("C8").SetArrayValues(List(1, {Money(INT64_MAX), 0, 0})); }),
+            ceInvalidDataConversion);
 }
 
 TEST_F(ArrayColumnTest, VariantAssignmentWritesArraysAndMacroTextsFindTheirColumn) {

@@ -1,7 +1,8 @@
 // The files of the metadata caches, byte by byte and without a database:
 // the schema cache file and the error-message file in their layouts (each
 // followed by its check sum, the schema cache file's entries also by the
-// literal flags of their defaults), read back whole, and refused (leaving
+// literal flags of their defaults and the digests of their columns), read
+// back whole, and refused (leaving
 // nothing half read) when foreign, of another version, cut short at any
 // byte, changed, without a check sum, or holding lengths and counts the
 // file cannot hold.
@@ -60,9 +61,11 @@ const std::string& SampleLayout() {
 }
 
 // The file as this layer writes it: the layout, whether each column's
-// default is a quoted literal (ID no, NOTE yes), the check sum.
+// default is a quoted literal (ID no, NOTE yes), each entry's columns
+// digest (low half first), the check sum.
 const std::string& SampleCacheFile() {
-  static const std::string file = Sealed(SampleLayout() + Flags({0, 1}));
+  static const std::string file =
+      Sealed(SampleLayout() + Flags({0, 1}) + Int32(0x89ABCDEF) + Int32(0x01234567) + Int32(5) + Int32(0));
   return file;
 }
 
@@ -88,12 +91,14 @@ TEST(SchemaCacheFile, TheLayoutReadsIntoEntriesAndWritesBackTheSameBytes) {
   EXPECT_EQ(customers.DBName(), "/db/b.fdb");
   EXPECT_FALSE(customers.WithRepository());
   EXPECT_EQ(customers.FieldCount(), 0);
+  EXPECT_EQ(customers.ColumnsDigest(), 0x0123456789ABCDEFU);
 
   TpFIBTableInfo* orders = cache.FindTableInfo("/db/a.fdb", "ORDERS");
   ASSERT_EQ(orders, &cache.Items(1));
   EXPECT_TRUE(orders->WithRepository());
   EXPECT_EQ(orders->FormatVersion(), 3);
   EXPECT_EQ(orders->RepositoryVersion(), 9);
+  EXPECT_EQ(orders->ColumnsDigest(), 5U);
   // Without a connection the key stays as the file gave it.
   EXPECT_EQ(orders->PrimaryKeyFields(), "ID");
   const TpFIBFieldInfo& id = *orders->FieldInfo("ID");
@@ -119,6 +124,33 @@ TEST(SchemaCacheFile, TheLayoutReadsIntoEntriesAndWritesBackTheSameBytes) {
 
   EXPECT_EQ(cache.SaveToBytes(), SampleCacheFile());
   EXPECT_EQ(cache.FindTableInfo("/db/b.fdb", "ORDERS"), nullptr);
+}
+
+// The fuzz target's seeds of sound files: its first byte chooses how the
+// rest is read (even: as it is), and that rest must load, or the target's
+// fuzzing never gets past the check sum. A change of the layout that leaves
+// them behind fails here.
+TEST(SchemaCacheFile, TheFuzzTargetsSoundSeedsLoad) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TULVO_SCHEMA_CACHE_CORPUS)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("_sound.") == std::string::npos) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes[0] & 1, 0) << name;
+    ++seeds;
+    if (entry.path().extension() == ".err") {
+      TpErrorMessagesCollect messages;
+      EXPECT_TRUE(messages.LoadFromBytes(bytes.substr(1))) << name;
+      EXPECT_GT(messages.DatabaseCount(), 0) << name;
+    } else {
+      TpFIBTableInfoCollect cache;
+      EXPECT_TRUE(cache.LoadFromBytes(bytes.substr(1))) << name;
+      EXPECT_GT(cache.Count(), 0) << name;
+    }
+  }
+  EXPECT_GE(seeds, 2);
 }
 
 // What a reader that opened the file before it was written goes on to read.
@@ -189,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The layout alone, as written before the check sum was kept.
                       TDamagedFile{"WithoutACheckSum", [] { return SampleLayout(); }},
                       TDamagedFile{"WithoutTheLiteralFlags", [] { return Sealed(SampleLayout()); }},
+                      // As written before the columns digests were kept:
+                      // its entries could never be checked for a change.
+                      TDamagedFile{"WithoutTheColumnsDigests",
+                                   [] { return Sealed(SampleLayout() + Flags({0, 1})); }},
                       TDamagedFile{"ALetterChanged",
                                    [] {
                                      std::string file = SampleCacheFile();

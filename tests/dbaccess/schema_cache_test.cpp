@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,100 @@ TEST_F(AppSchemaCacheTest, WithoutValidationTheFileIsTakenAsItIs) {
   ASSERT_EQ(Entries(), (Names{"PEOPLE"}));
   EXPECT_EQ(ListTableInfo().Items(0).FieldInfo("EXTRA"), nullptr);
 }
+
+// Every change to a table that a save depends on, made behind the back of a
+// sound cache file: a changed default leaves the table's format version as
+// it was, and a new record that leaves the column alone would get the old
+// one. Each must be noticed at connect and the table read again; the
+// unchanged table stays. Ten entries or fewer are checked one by one, more
+// by listings: the changes are made in groups of each size.
+struct TSchemaChange {
+  const char* Table;
+  std::vector<const char*> Before;
+  const char* Change;
+  // The column V's default once read again ("-" for none to check).
+  const char* NewDefault;
+};
+
+const std::vector<TSchemaChange>& SchemaChanges() {
+  static const std::vector<TSchemaChange> changes{
+      {"COL_SET_DEFAULT", {"CREATE TABLE COL_SET_DEFAULT (ID INTEGER, V INTEGER DEFAULT 1)"},
+       "ALTER TABLE COL_SET_DEFAULT ALTER COLUMN V SET DEFAULT 2", "2"},
+      {"COL_DROP_DEFAULT", {"CREATE TABLE COL_DROP_DEFAULT (ID INTEGER, V VARCHAR(5) DEFAULT 'x')"},
+       "ALTER TABLE COL_DROP_DEFAULT ALTER COLUMN V DROP DEFAULT", ""},
+      {"COL_NEW_DEFAULT", {"CREATE TABLE COL_NEW_DEFAULT (ID INTEGER, V INTEGER)"},
+       "ALTER TABLE COL_NEW_DEFAULT ALTER COLUMN V SET DEFAULT 7", "7"},
+      {"DOM_SET_DEFAULT",
+       {"CREATE DOMAIN D_SET AS INTEGER DEFAULT 1", "CREATE TABLE DOM_SET_DEFAULT (ID INTEGER, V D_SET)"},
+       "ALTER DOMAIN D_SET SET DEFAULT 3", "3"},
+      {"DOM_DROP_DEFAULT",
+       {"CREATE DOMAIN D_DROP AS INTEGER DEFAULT 1", "CREATE TABLE DOM_DROP_DEFAULT (ID INTEGER, V D_DROP)"},
+       "ALTER DOMAIN D_DROP DROP DEFAULT", ""},
+      {"COMPUTED", {"CREATE TABLE COMPUTED (ID INTEGER, V COMPUTED BY (ID + 1))"},
+       "ALTER TABLE COMPUTED ALTER COLUMN V COMPUTED BY (ID + 2)", "-"},
+      {"DOMAIN_CHANGED",
+       {"CREATE DOMAIN D_OLD AS INTEGER DEFAULT 1", "CREATE DOMAIN D_NEW AS INTEGER DEFAULT 1",
+        "CREATE TABLE DOMAIN_CHANGED (ID INTEGER, V D_OLD)"},
+       "ALTER TABLE DOMAIN_CHANGED ALTER COLUMN V TYPE D_NEW", "1"},
+      {"COL_ADDED", {"CREATE TABLE COL_ADDED (ID INTEGER, V INTEGER)"}, "ALTER TABLE COL_ADDED ADD W INTEGER",
+       "-"},
+      {"COL_DROPPED", {"CREATE TABLE COL_DROPPED (ID INTEGER, V INTEGER, W INTEGER)"},
+       "ALTER TABLE COL_DROPPED DROP W", "-"},
+      {"COL_RETYPED", {"CREATE TABLE COL_RETYPED (ID INTEGER, V INTEGER)"},
+       "ALTER TABLE COL_RETYPED ALTER COLUMN V TYPE BIGINT", "-"},
+      {"COL_NOT_NULL", {"CREATE TABLE COL_NOT_NULL (ID INTEGER, V INTEGER)"},
+       "ALTER TABLE COL_NOT_NULL ALTER COLUMN V SET NOT NULL", "-"},
+      {"DOM_NOT_NULL",
+       {"CREATE DOMAIN D_NN AS INTEGER", "CREATE TABLE DOM_NOT_NULL (ID INTEGER, V D_NN)"},
+       "ALTER DOMAIN D_NN SET NOT NULL", "-"},
+  };
+  return changes;
+}
+
+// The changes [first, end) of the list.
+class StaleSchemaCacheTest : public AppSchemaCacheTest,
+                             public ::testing::WithParamInterface<std::pair<std::size_t, std::size_t>> {};
+
+TEST_P(StaleSchemaCacheTest, EveryChangeASaveDependsOnIsNoticedAtConnect) {
+  const std::span<const TSchemaChange> changes =
+      std::span(SchemaChanges()).subspan(GetParam().first, GetParam().second - GetParam().first);
+  for (const TSchemaChange& change : changes)
+    for (const char* sql : change.Before) ExecuteSQL(sql);
+  ExecuteSQL("CREATE TABLE UNCHANGED (ID INTEGER, V INTEGER DEFAULT 5)");
+  TpFIBDatabase& db = NewCachingDatabase("DB");
+  db.OpenConnection();
+  for (const TSchemaChange& change : changes) ListTableInfo().GetTableInfo(&db, change.Table, false);
+  ListTableInfo().GetTableInfo(&db, "UNCHANGED", false);
+  db.CloseConnection(false);
+
+  // The file is sound: read back unchanged, it keeps every entry.
+  RestartMetadataCaches();
+  db.OpenConnection();
+  ASSERT_EQ(ListTableInfo().Count(), static_cast<int>(changes.size()) + 1);
+  db.CloseConnection(false);
+
+  RestartMetadataCaches();
+  for (const TSchemaChange& change : changes) ExecuteSQL(change.Change);
+  db.OpenConnection();
+  EXPECT_EQ(Entries(), Names{"UNCHANGED"});
+  for (const TSchemaChange& change : changes) {
+    if (std::string(change.NewDefault) == "-") continue;
+    const TpFIBFieldInfo* v = ListTableInfo().GetFieldInfo(&db, change.Table, false, "V");
+    ASSERT_NE(v, nullptr) << change.Table;
+    EXPECT_EQ(v->DefaultValue(), change.NewDefault) << change.Table;
+  }
+  EXPECT_EQ(ListTableInfo().GetFieldInfo(&db, "UNCHANGED", false, "V")->DefaultValue(), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StaleSchemaCacheTest,
+                         ::testing::Values(std::pair<std::size_t, std::size_t>{0, 6},
+                                           std::pair<std::size_t, std::size_t>{6, 12},
+                                           std::pair<std::size_t, std::size_t>{0, 12}),
+                         [](const auto& info) {
+                           return info.param.second - info.param.first < 10
+                                      ? "OneByOneFrom" + std::to_string(info.param.first)
+                                      : std::string("ByListings");
+                         });
 
 TEST_F(AppSchemaCacheTest, WithoutAutomaticLoadAndSaveNoFileIsTouched) {
   CreatePeople();

@@ -6,6 +6,9 @@
 // Promises checked:
 // - a file read and written out reads back with the same sections, names
 //   and values, and is written out again unchanged;
+// - sections erased one by one (chosen by the input's bits) leave the
+//   others in order with their values, in memory and in the file written,
+//   and an erased section written again comes back last;
 // - a value written reads back the same, before and after the file is
 //   written, whenever the file's form can hold it (no line breaks, no
 //   blanks at the ends, a name without "=" that does not begin with ";",
@@ -42,12 +45,19 @@ const std::string& FilePath() {
   return path;
 }
 
-std::string Listing(TCustomIniFile& ini) {
-  std::string out;
-  TStringList sections, names, lines;
+std::vector<std::string> SectionNames(TCustomIniFile& ini) {
+  TStringList sections;
   ini.ReadSections(sections);
-  for (int s = 0; s < sections.Count(); ++s) {
-    const std::string section = sections.Strings(s);
+  std::vector<std::string> names;
+  for (int s = 0; s < sections.Count(); ++s) names.push_back(sections.Strings(s));
+  return names;
+}
+
+// The sections given (all when none are) with their lines, names and values.
+std::string Listing(TCustomIniFile& ini, const std::vector<std::string>* only = nullptr) {
+  std::string out;
+  TStringList names, lines;
+  for (const std::string& section : only ? *only : SectionNames(ini)) {
     out += "[" + section + "]\n";
     ini.ReadSectionValues(section, lines);
     for (int i = 0; i < lines.Count(); ++i) out += lines.Strings(i) + "\n";
@@ -87,6 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string twice = FileText();
   FUZZ_CHECK(twice == written,
              FuzzShown(input) + "\nonce " + FuzzShown(written) + "\ntwice " + FuzzShown(twice));
+
+  TMemIniFile erasing(FilePath());
+  std::vector<std::string> kept, erased;
+  {
+    const std::vector<std::string> all = SectionNames(erasing);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const auto bits = static_cast<unsigned char>(input[i % input.size()]);
+      (bits >> (i % 8) & 1 ? erased : kept).push_back(all[i]);
+    }
+  }
+  for (const std::string& section : erased) erasing.EraseSection(section);
+  const std::string expected = Listing(again, &kept);
+  FUZZ_CHECK(SectionNames(erasing) == kept && Listing(erasing) == expected,
+             FuzzShown(input) + "\nerased " + std::to_string(erased.size()) + ", left " + FuzzShown(Listing(erasing)));
+  if (!erased.empty()) {
+    erasing.WriteString(erased.front(), "k", "v");
+    FUZZ_CHECK(SectionNames(erasing).back() == erased.front(), FuzzShown(input) + "\nwritten again " +
+                                                                  FuzzShown(erased.front()));
+  }
+  erasing.UpdateFile();
+  TMemIniFile afterErasing(FilePath());
+  FUZZ_CHECK(Listing(afterErasing) == Listing(erasing),
+             FuzzShown(input) + "\nerased and wrote " + FuzzShown(FileText()));
+  again.UpdateFile();
 
   std::vector<std::string_view> parts;
   for (std::string_view rest = input; parts.size() < 3;) {

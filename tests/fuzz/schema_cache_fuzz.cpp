@@ -1,7 +1,12 @@
 // The metadata caches' files as the application connection reads them at
 // connect: the schema cache file and the error-message file beside it.
 //
-// Input: the bytes of a file, read as each of the two.
+// Input: a first byte that chooses how the rest is read, then the bytes of
+// a file, read as each of the two. Both files end in a check sum, which
+// nearly every mutation breaks, so that a file is refused before its
+// parser sees it: with the first byte odd the rest is sealed with its right
+// check sum before it is read, and reaches the parser; with it even the
+// rest is read as it is, and meets the check itself.
 // Promises checked:
 // - a file refused leaves no schema cache at all (nothing half read);
 // - an error-message file refused after its header leaves no messages,
@@ -13,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbaccess/metadata/cache_file_io.h"
 #include "dbaccess/metadata/error_messages.h"
 #include "dbaccess/metadata/table_info_collect.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -57,7 +63,16 @@ void CheckErrorMessages(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes = FuzzText(data, size);
+  if (size == 0) return 0;
+  const std::string_view rest = FuzzText(data + 1, size - 1);
+  std::string sealed;
+  if ((data[0] & 1) != 0) {
+    TCacheFileWriter writer;
+    writer.WriteRaw(rest);
+    writer.WriteCheckSum();
+    sealed = writer.Bytes();
+  }
+  const std::string_view bytes = (data[0] & 1) != 0 ? std::string_view(sealed) : rest;
   CheckSchemaCache(bytes);
   CheckErrorMessages(bytes);
   return 0;

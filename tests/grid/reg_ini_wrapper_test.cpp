@@ -15,6 +15,7 @@
 #include "framework/core/storage/registry.h"
 #include "framework/core/component/strings.h"
 #include "framework/core/text/text.h"
+#include "tests/support/file_replacements.h"
 #include "tests/support/listings.h"
 #include "tests/support/temp_folder.h"
 
@@ -157,6 +158,116 @@ TEST_F(RegIniWrapperTest, EraseSectionsWithPrefixErasesMatchingIniSectionsCaseSe
   TStringList sections;
   store.ReadSections(sections);
   EXPECT_EQ(Lines(sections), (std::vector<std::string>{"Grid", "grid.Column2", "Gri", "Other"}));
+}
+
+// A save erasing old sections and writing new ones leaves the file as it
+// always has: the preamble and comments where they were, sections in file
+// order (a name met twice merged into its first place, whatever its case),
+// an erased section written again at the end, blank lines only after
+// sections, "\n" line ends.
+struct TIniSaveCase {
+  const char* Name;
+  std::string File;
+  std::vector<std::string> Prefixes;  // erased in turn
+  std::vector<std::array<const char*, 3>> Writes;  // section, name, value
+  std::string Saved;
+};
+
+void PrintTo(const TIniSaveCase& c, std::ostream* os) { *os << c.Name; }
+
+class IniSaveOutputTest : public RegIniWrapperTest, public ::testing::WithParamInterface<TIniSaveCase> {};
+
+const TIniSaveCase IniSaveCases[] = {
+    {"CommentsPreambleAndOtherControlsStay",
+     "; layouts\nversion=2\n\n[\\F_G]\nA=1\n; a note\n[\\F_G\\Columns\\Name]\nWidth=60\n"
+     "[\\F_G10\\Columns\\Name]\nWidth=7\n[\\F_G\\Columns\\Gone]\nWidth=9\n[Other]\nX = 1 \n",
+     {"\\F_G\\"},
+     {{"\\F_G", "A", "2"}, {"\\F_G\\Columns\\Name", "Width", "61"}},
+     "; layouts\nversion=2\n[\\F_G]\nA=2\n; a note\n\n[\\F_G10\\Columns\\Name]\nWidth=7\n\n[Other]\nX=1\n\n"
+     "[\\F_G\\Columns\\Name]\nWidth=61\n\n"},
+    {"NamesMetTwiceAndInOtherCaseMerge",
+     "[\\F_G\\B0]\nID=0\n[x]\nv=1\n[\\f_g\\b0]\nVisible=1\n[X]\nw=2\n",
+     {"\\F_G\\"},
+     {{"x", "V", "3"}, {"\\F_G\\B0", "ID", "0"}},
+     "[x]\nV=3\nw=2\n\n[\\F_G\\B0]\nID=0\n\n"},
+    {"CrLfLineEndsAndBlanksAroundNames",
+     "[ \\F_G\\C ]\r\n Width = 5 \r\n\r\n[Kept]\r\nK=v\r\n",
+     {"\\F_G\\"},
+     {},
+     "[Kept]\nK=v\n\n"},
+    {"MostSectionsErasedThenWrittenAgain",
+     "[P\\1]\na=1\n[P\\2]\na=2\n[Q]\nq=1\n[P\\3]\na=3\n[P\\4]\na=4\n[R]\nr=1\n[P\\5]\na=5\n",
+     {"P\\", "Q"},
+     {{"P\\3", "a", "30"}, {"S", "s", "1"}, {"P\\1", "a", "10"}, {"R", "r", "2"}},
+     "[R]\nr=2\n\n[P\\3]\na=30\n\n[S]\ns=1\n\n[P\\1]\na=10\n\n"},
+    {"EverySectionErased", "top\n[A]\na=1\n[AB]\nb=2\n", {"A"}, {}, "top\n"},
+    {"NothingMatches", "[A]\na=1\n", {"B"}, {{"A", "b", "2"}}, "[A]\na=1\nb=2\n\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, IniSaveOutputTest, ::testing::ValuesIn(IniSaveCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(IniSaveOutputTest, ASaveWritesTheFileAsItAlwaysHas) {
+  const TIniSaveCase& c = GetParam();
+  WriteFileText(IniPath(), c.File);
+  TdxRegIniWrapper& store = Open(Store::IniFile);
+  {
+    TIniFileUpdateScope update(*FIniFile);
+    for (const std::string& prefix : c.Prefixes) store.EraseSectionsWithPrefix(prefix);
+    for (const auto& [section, name, value] : c.Writes) store.WriteTextValue(section, name, value);
+    update.Commit();
+  }
+  EXPECT_EQ(ReadFileText(IniPath()), c.Saved);
+}
+
+// Erasing sections one by one (a save clearing a control's old columns,
+// tens of thousands of them in a long-lived file) costs work in proportion
+// to the file, not to the file times the sections erased; the sections
+// left, and those written after, are the right ones.
+TEST_F(RegIniWrapperTest, ErasingManySectionsCostsWorkInProportionToTheFile) {
+  for (const int old : {1000, 4000}) {
+    SCOPED_TRACE(std::to_string(old) + " old sections");
+    std::string text = "[\\F_G]\nA=1\n";
+    for (int i = 0; i < old; ++i) {
+      text += "[\\F_G\\Columns\\C" + std::to_string(i) + "]\nWidth=1\n";
+      if (i % 100 == 0) text += "[Other" + std::to_string(i) + "]\nV=1\n";
+    }
+    WriteFileText(IniPath(), text);
+    TdxRegIniWrapper& store = Open(Store::IniFile);
+    const int total = old + old / 100 + 1;
+    store.EraseSection("\\F_G");
+    store.EraseSectionsWithPrefix("\\F_G\\");
+    for (int i = 0; i < old; i += 2) store.WriteIntegerValue("\\F_G\\Columns\\C" + std::to_string(i), "Width", 2);
+    for (int i = 0; i < old; i += 4) store.EraseSection("\\F_G\\Columns\\C" + std::to_string(i));
+    EXPECT_LE(FIniFile->IndexRenumbered(), static_cast<std::size_t>(4 * total));
+    TStringList sections;
+    store.ReadSections(sections);
+    ASSERT_EQ(sections.Count(), old / 100 + old / 4);
+    EXPECT_EQ(sections.Strings(0), "Other0");
+    EXPECT_EQ(sections.Strings(old / 100), "\\F_G\\Columns\\C2");
+    EXPECT_EQ(store.ReadIntegerValue("\\F_G\\Columns\\C6", "Width", 0), 2);
+    EXPECT_FALSE(FIniFile->SectionExists("\\F_G\\Columns\\C4"));
+  }
+}
+
+// A TIniFile writes the file at every change: erasing by prefix is one
+// write of it, and none when nothing matches.
+TEST_F(RegIniWrapperTest, EraseSectionsWithPrefixWritesATIniFileOnce) {
+  std::string text;
+  for (int i = 0; i < 30; ++i)
+    text += "[Grid.Column" + std::to_string(i) + "]\nWidth=1\n[Other" + std::to_string(i) + "]\nV=1\n";
+  WriteFileText(IniPath(), text);
+  TIniFile ini(IniPath());
+  TdxRegIniWrapper store(ini);
+  TFileReplacements writes(FFolder.Path());
+  store.EraseSectionsWithPrefix("Grid.");
+  EXPECT_EQ(writes.Of("layout.ini"), 1);
+  TStringList sections;
+  TMemIniFile(IniPath()).ReadSections(sections);
+  EXPECT_EQ(sections.Count(), 30);
+  EXPECT_EQ(sections.Strings(29), "Other29");
+  store.EraseSectionsWithPrefix("Grid.");
+  EXPECT_EQ(writes.Of("layout.ini"), 0);
 }
 
 TEST_F(RegIniWrapperTest, EraseSectionsWithPrefixLeavesTheRegistryAsItIs) {

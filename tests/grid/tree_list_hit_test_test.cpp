@@ -126,6 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                  htRowEdge, -1, -1, 1},
         THitCase{"Outside", nullptr, [](const auto&, auto& g) { return Point(g.ClientWidth() + 3, 10); }, htOutside,
                  -1, -1, -1},
+        // With both panels hidden a fixed band's rectangle has no height;
+        // its cells are still there.
+        THitCase{"CellOfTheRightFixedBandWithoutPanels",
+                 [](TApartmentGrid& g) {
+                   g.Bands().Items(1)->SetFixed(bfRight);
+                   g.SetShowBands(false);
+                   g.SetShowHeader(false);
+                 },
+                 [](const auto& l, auto&) { return Point(l.Rows.Right - 20, RowMiddle(l, 2)); }, htLabel, 1,
+                 acApartment, 2},
         THitCase{"FooterCell", [](TApartmentGrid& g) { g.SetShowFooter(true); },
                  [](const auto& l, auto&) { return Point(Header(l, acCorp).Rect.Left + 5, l.Footer.Top + 4); },
                  htSummaryFooter, 1, acCorp, -1}));

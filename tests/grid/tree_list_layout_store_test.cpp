@@ -18,6 +18,7 @@
 #include "framework/gui/graphics/bitmap.h"
 #include "grid/tree_list/tree_list_widths.h"
 #include "tests/grid/test_control_form.h"
+#include "tests/support/file_replacements.h"
 #include "tests/support/listings.h"
 
 namespace {
@@ -182,6 +183,68 @@ TEST_F(LayoutStoreTest, SavingToAnIniFileReplacesOnlyTheControlsOwnSections) {
   grid10->ColumnByName("Name")->SetWidth(50);
   grid10->LoadLayoutFromIniFile(IniPath());
   EXPECT_EQ(grid10->ColumnByName("Name")->Width(), 111);
+}
+
+// A save, whatever the way in, writes its store at most once: a store
+// written at every value (the registry, a TIniFile) would otherwise be
+// rewritten whole once per value and per old section erased.
+struct TSaveWay {
+  const char* Name;
+  bool Registry;
+  int Writes;
+  void (*Save)(TCustomdxTreeListControl& grid, const std::string& iniPath);
+};
+
+void PrintTo(const TSaveWay& way, std::ostream* os) { *os << way.Name; }
+
+const TSaveWay SaveWays[] = {
+    {"ToRegistry", true, 1, [](auto& grid, auto&) { grid.SaveLayoutToRegistry(Key); }},
+    {"RegistryObject", true, 1,
+     [](auto& grid, auto&) {
+       TRegIniFile registry;
+       grid.SaveLayout(registry, Key);
+     }},
+    {"ToIniFile", false, 1, [](auto& grid, auto& path) { grid.SaveLayoutToIniFile(path); }},
+    {"IniFileObject", false, 1,
+     [](auto& grid, auto& path) {
+       TIniFile ini(path);
+       grid.SaveLayout(ini, "Form1_Grid1");
+     }},
+    {"MemoryIniFileObject", false, 0,
+     [](auto& grid, auto& path) {
+       TMemIniFile ini(path);
+       grid.SaveLayout(ini, "Form1_Grid1");
+     }},
+};
+
+class SaveWayTest : public LayoutStoreTest, public ::testing::WithParamInterface<TSaveWay> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveWayTest, ::testing::ValuesIn(SaveWays),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(SaveWayTest, ASaveWritesItsStoreOnce) {
+  const TSaveWay& way = GetParam();
+  TCustomdxTreeListControl* grid = Build();
+  {
+    TMemIniFile ini(IniPath());
+    for (int i = 0; i < 20; ++i) ini.WriteString("\\Form1_Grid1\\Columns\\Old" + std::to_string(i), "Width", "1");
+    ini.UpdateFile();
+  }
+  Rearrange(*grid);
+  const std::string saved = Describe(*grid);
+  TFileReplacements writes(File(""));
+  way.Save(*grid, IniPath());
+  EXPECT_EQ(writes.Of(way.Registry ? "registry" : "layout.ini"), way.Writes);
+  if (way.Writes == 0) return;
+  grid->Free();
+
+  TCustomdxTreeListControl* again = Build();
+  again->SetOptionsEx(again->OptionsEx() | (1u << tloMultiSort));
+  Load(*again, way.Registry ? Store::Registry : Store::IniFile);
+  EXPECT_EQ(Describe(*again), saved);
+  if (!way.Registry) {
+    EXPECT_FALSE(TMemIniFile(IniPath()).SectionExists("\\Form1_Grid1\\Columns\\Old3"));
+  }
 }
 
 TEST_F(LayoutStoreTest, IniSectionNameReplacesTheFormAndControlName) {

@@ -2,13 +2,17 @@
 // band and header backgrounds, header text, the fixed band's line, grid
 // lines, the focused cell, a custom-draw colour and the empty areas; then
 // the same through a real widget, the search overlay's colours and the
-// canvas state a raising custom-draw handler leaves.
+// canvas state a raising custom-draw handler leaves; last, changes that
+// leave the control less to show, checked on the screen.
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +24,7 @@
 #include "framework/gui/standard/forms.h"
 #include "tests/framework_gui/gui_test_support.h"
 #include "tests/grid/apartment_grid.h"
+#include "tests/grid/test_control_form.h"
 
 namespace {
 
@@ -335,6 +340,211 @@ TEST(TreeListHeaderRows, CellsReachTheirLinesAndNothingIsLeftUnpainted) {
     EXPECT_EQ(canvas.Pixels(name->Rect.Left + 20, focused.Top + focused.Height - 3),
               ColorToRGB(grid.HideSelectionColor()));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- What a change leaves on the screen ---------------------------------------
+
+// A change that leaves the control less to show must still paint its whole
+// area: the band panel, headers, rows and focus bar it showed before are
+// gone from the screen, not left standing over a control whose clicks hit
+// nothing there. Each case shows the control on a form, makes one change
+// and then checks twice: a paint over a marker colour leaves no pixel of it
+// (the paint covers the client area), and the screen (the window's buffer)
+// shows what a full paint now gives (the change asked for a repaint of all
+// it changed).
+class TPaintableControl : public TCustomdxTreeListControl {
+ public:
+  using TCustomdxTreeListControl::TCustomdxTreeListControl;
+  using TCustomdxTreeList::PaintTo;
+  using TCustomdxTreeList::SetShowFooter;
+  using TCustomdxTreeList::SetShowIndicator;
+};
+
+class TreeListRepaintTest : public ControlFormTest {
+ protected:
+  static constexpr TColor Marker = RGB(1, 254, 3);
+
+  // Two bands, the first fixed, four columns, eight rows, the second focused.
+  TCustomdxTreeListControl* Build() {
+    Form->SetBounds(0, 0, 520, 300);
+    auto* grid = new TPaintableControl(Form.get());
+    grid->SetName("Grid1");
+    grid->SetParent(Form.get());
+    grid->SetBounds(0, 0, 500, 260);
+    grid->SetShowBands(true);
+    grid->Bands().Items(0)->SetCaption("Left");
+    grid->Bands().Add()->SetCaption("Main");
+    grid->Bands().Items(0)->SetFixed(bfLeft);
+    AddColumn(grid, "Name", 0);
+    AddColumn(grid, "Phone", 0);
+    AddColumn(grid, "Street", 1);
+    AddColumn(grid, "House", 1);
+    for (int i = 0; i < 8; ++i) {
+      TdxTreeListNode* node = grid->AddNode();
+      for (int c = 0; c < 4; ++c) grid->SetCellText(node, c, "Text" + std::to_string(i * 4 + c));
+    }
+    grid->SetFocusedNodeAndColumn(grid->Items(1), 0, false);
+    return grid;
+  }
+
+  // Where a paint over the marker left it: "" when nowhere, else the
+  // count of such pixels and the rectangle around them.
+  static std::string Unpainted(TCustomdxTreeListControl& control) {
+    auto& grid = static_cast<TPaintableControl&>(control);
+    TBitmap picture(grid.ClientWidth(), grid.ClientHeight());
+    TCanvas& canvas = picture.Canvas();
+    canvas.Brush().SetColor(Marker);
+    canvas.FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+    grid.PaintTo(canvas);
+    int left = 0;
+    TRect box = Rect(picture.Width(), picture.Height(), -1, -1);
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x)
+        if (canvas.Pixels(x, y) == Marker) {
+          ++left;
+          box = Rect(std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                     std::max(box.Bottom, y + 1));
+        }
+    if (left == 0) return "";
+    return std::to_string(left) + " pixels in (" + std::to_string(box.Left) + ", " + std::to_string(box.Top) +
+           ") - (" + std::to_string(box.Right) + ", " + std::to_string(box.Bottom) + ")";
+  }
+
+  // The client area as the screen shows it, once pending paints are done.
+  static QImage OnScreen(const TWinControl& control) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QWidget* client = ClientOf(control);
+    const QPoint origin = client->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), client->width(), client->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  // Pixels where the screen differs from a full paint of the client now.
+  static int Stale(const TWinControl& control) {
+    const QImage screen = OnScreen(control);
+    const QImage painted = ClientOf(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != painted.size()) return -1;
+    int stale = 0;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0; x < screen.width(); ++x) stale += screen.pixel(x, y) != painted.pixel(x, y);
+    return stale;
+  }
+};
+
+struct TRepaintCase {
+  const char* Name;
+  // Before the control is shown (a stored layout to load); may be empty.
+  std::function<void(TCustomdxTreeListControl&, const std::string& iniFile)> Prepare;
+  std::function<void(TCustomdxTreeListControl&, const std::string& iniFile)> Change;
+};
+
+void PrintTo(const TRepaintCase& c, std::ostream* os) { *os << c.Name; }
+
+class TreeListRepaintCases : public TreeListRepaintTest, public ::testing::WithParamInterface<TRepaintCase> {};
+
+void HideBands(TCustomdxTreeListControl& grid) {
+  for (int i = 0; i < grid.Bands().Count(); ++i) grid.Bands().Items(i)->SetVisible(false);
+}
+void HideColumns(TCustomdxTreeListControl& grid) {
+  for (int i = 0; i < grid.ColumnCount(); ++i) grid.Columns(i)->SetVisible(false);
+}
+void FreeColumns(TCustomdxTreeListControl& grid) {
+  while (grid.ColumnCount() > 0) delete grid.Columns(grid.ColumnCount() - 1);
+}
+// A stored layout made by hiding with hide, saved, and shown again.
+std::function<void(TCustomdxTreeListControl&, const std::string&)> StoredLayout(
+    void (*hide)(TCustomdxTreeListControl&)) {
+  return [hide](TCustomdxTreeListControl& grid, const std::string& iniFile) {
+    hide(grid);
+    grid.SaveLayoutToIniFile(iniFile);
+    for (int i = 0; i < grid.Bands().Count(); ++i) grid.Bands().Items(i)->SetVisible(true);
+    for (int i = 0; i < grid.ColumnCount(); ++i) grid.Columns(i)->SetVisible(true);
+    grid.Bands().Items(0)->SetFixed(bfLeft);
+  };
+}
+void LoadLayout(TCustomdxTreeListControl& grid, const std::string& iniFile) { grid.LoadLayoutFromIniFile(iniFile); }
+
+const TRepaintCase RepaintCases[] = {
+    {"LastBandHidden", {}, [](auto& grid, auto&) { HideBands(grid); }},
+    {"BandsHiddenInOneUpdate", {},
+     [](auto& grid, auto&) {
+       grid.BeginUpdate();
+       HideBands(grid);
+       grid.EndUpdate();
+     }},
+    {"BandsHiddenByAStoredLayout", StoredLayout(HideBands), LoadLayout},
+    {"LastBandHiddenBesideTheIndicatorFooterAndNewItemRow",
+     [](auto& grid, auto&) {
+       auto& paintable = static_cast<TPaintableControl&>(grid);
+       paintable.SetShowIndicator(true);
+       paintable.SetShowFooter(true);
+       grid.SetShowNewItemRow(true);
+     },
+     [](auto& grid, auto&) { HideBands(grid); }},
+    {"BandsFreed", {}, [](auto& grid, auto&) { grid.Bands().Clear(); }},
+    {"ColumnsMovedToAHiddenBand", {},
+     [](auto& grid, auto&) {
+       grid.Bands().Items(1)->SetVisible(false);
+       for (int i = 0; i < grid.ColumnCount(); ++i) grid.Columns(i)->SetBandIndex(1);
+       grid.Bands().Items(0)->SetVisible(false);
+     }},
+    {"EveryColumnHidden", {}, [](auto& grid, auto&) { HideColumns(grid); }},
+    {"ColumnsHiddenByAStoredLayout", StoredLayout(HideColumns), LoadLayout},
+    {"EveryColumnFreed", {}, [](auto& grid, auto&) { FreeColumns(grid); }},
+    {"ColumnsNarrowedToNothing", {},
+     [](auto& grid, auto&) {
+       for (int i = 0; i < grid.ColumnCount(); ++i) grid.Columns(i)->SetWidth(0);
+     }},
+    {"HeaderAndBandPanelsHidden", {},
+     [](auto& grid, auto&) {
+       grid.SetShowHeader(false);
+       grid.SetShowBands(false);
+     }},
+    {"HeaderAndBandPanelsHiddenWithARightFixedBand",
+     [](auto& grid, auto&) { grid.Bands().Items(1)->SetFixed(bfRight); },
+     [](auto& grid, auto&) {
+       grid.SetShowHeader(false);
+       grid.SetShowBands(false);
+     }},
+    {"NodesCleared", {}, [](auto& grid, auto&) { grid.ClearNodes(); }},
+    {"NodesClearedBesideTheIndicator",
+     [](auto& grid, auto&) { static_cast<TPaintableControl&>(grid).SetShowIndicator(true); },
+     [](auto& grid, auto&) { grid.ClearNodes(); }},
+    {"NodesClearedInOneUpdate", {},
+     [](auto& grid, auto&) {
+       grid.BeginUpdate();
+       grid.ClearNodes();
+       grid.EndUpdate();
+     }},
+    {"EverythingHiddenAndNodesCleared", {},
+     [](auto& grid, auto&) {
+       grid.ClearNodes();
+       HideBands(grid);
+       grid.SetShowHeader(false);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, TreeListRepaintCases, ::testing::ValuesIn(RepaintCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(TreeListRepaintCases, TheOldContentIsGoneFromTheScreen) {
+  const TRepaintCase& c = GetParam();
+  TCustomdxTreeListControl* grid = Build();
+  if (c.Prepare) c.Prepare(*grid, IniPath());
+  Form->Show();
+  const QImage before = OnScreen(*grid);
+  ASSERT_EQ(Stale(*grid), 0) << "the screen shows the control before the change";
+  ASSERT_EQ(Unpainted(*grid), "");
+
+  c.Change(*grid, IniPath());
+  EXPECT_NE(OnScreen(*grid), before) << "the change shows";
+  EXPECT_EQ(Unpainted(*grid), "") << "a paint covers the whole client area";
+  EXPECT_EQ(Stale(*grid), 0) << "nothing of the old picture stays on the screen";
 }
 
 }  // namespace

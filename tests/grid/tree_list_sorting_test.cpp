@@ -187,4 +187,71 @@ TEST_F(SortingTest, AColumnTheHandlerRefusesStaysUnsorted) {
   EXPECT_EQ(Grid->Order(), "b a");
 }
 
+// The rows follow the sorted-columns list whichever way a key leaves it:
+// sorted by A then B, the first key freed or unsorted leaves the rows in
+// B's order; hidden, moved to another band or left without a band it stays
+// a key and the rows stay.
+struct KeyLeavesCase {
+  const char* Name;
+  const char* Way;
+  const char* Keys;  // captions of the sorted columns, first key first
+  const char* Rows;  // column C of the rows
+};
+void PrintTo(const KeyLeavesCase& c, std::ostream* os) { *os << c.Name; }
+
+class SortKeyLeavesTest : public SortingTest, public ::testing::WithParamInterface<KeyLeavesCase> {};
+
+TEST_P(SortKeyLeavesTest, TheRowsFollowTheKeysThatRemain) {
+  const KeyLeavesCase& c = GetParam();
+  const std::string way = c.Way;
+  Grid->SetOptionsEx(Grid->OptionsEx() | (1u << tloMultiSort));
+  Grid->AddRow({"a", "3", "p"});
+  Grid->AddRow({"b", "1", "q"});
+  Grid->AddRow({"a", "2", "r"});
+  Grid->AddRow({"b", "4", "s"});
+  TdxTreeListColumn* a = Column(0);
+  a->SetSorted(csUp);
+  Column(1)->SetSorted(csUp);
+  const auto rowsByC = [&] {
+    int c = -1;
+    for (int i = 0; i < Grid->ColumnCount(); ++i)
+      if (Column(i)->Caption() == "C") c = i;
+    std::string rows;
+    for (int i = 0; i < Grid->Count(); ++i) rows += (i > 0 ? " " : "") + Grid->GetCellText(Grid->Items(i), c);
+    return rows;
+  };
+  ASSERT_EQ(rowsByC(), "r p q s");
+  if (way == "free") {
+    delete a;
+  } else if (way == "unsort") {
+    a->SetSorted(csNone);
+  } else if (way == "restore defaults") {
+    a->RestoreDefaults();
+  } else if (way == "hide") {
+    a->SetVisible(false);
+  } else if (way == "other band") {
+    Grid->Bands().Add();
+    a->SetBandIndex(1);
+  } else if (way == "band freed") {
+    Grid->Bands().Add();
+    a->SetBandIndex(1);
+    Grid->Bands().Delete(1);
+  }
+  std::string keys;
+  for (int i = 0; i < Grid->SortedColumnCount(); ++i) keys += Grid->SortedColumns(i)->Caption();
+  EXPECT_EQ(keys, c.Keys);
+  EXPECT_EQ(rowsByC(), c.Rows);
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SortKeyLeavesTest,
+                         ::testing::Values(KeyLeavesCase{"Freed", "free", "B", "q r p s"},
+                                           KeyLeavesCase{"Unsorted", "unsort", "B", "q r p s"},
+                                           KeyLeavesCase{"DefaultsRestored", "restore defaults", "B",
+                                                         "q r p s"},
+                                           KeyLeavesCase{"Hidden", "hide", "AB", "r p q s"},
+                                           KeyLeavesCase{"MovedToAnotherBand", "other band", "AB", "r p q s"},
+                                           KeyLeavesCase{"BandFreed", "band freed", "AB", "r p q s"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace

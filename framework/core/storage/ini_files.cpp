@@ -37,40 +37,56 @@ void FillList(TStrings& list, const std::vector<std::string>& lines) {
 // AnsiSameText does, by their upper case): a layout of thousands of
 // columns, a section each, would otherwise compare every name for every
 // value read or written.
+//
+// An erased section stays in place, marked, until the erased outnumber the
+// live ones; then they are dropped and the index renumbered, once. So
+// erasing sections one by one (a layout save clearing a control's old
+// columns, tens of thousands in a long-lived file) costs work in proportion
+// to the file, where renumbering at every erasure cost its square.
 class TIniSections {
  public:
   struct TSection {
     std::string Name;
     std::vector<std::string> Lines;
+    bool Erased = false;
   };
 
   std::vector<std::string> Preamble;
-  // Read here; changed only through FindOrAdd, Erase and Parse, which keep
-  // the index.
-  std::vector<TSection> Sections;
 
   TSection* Find(std::string_view name) {
     const auto it = FIndex.find(AnsiUpperCase(name));
-    return it != FIndex.end() ? &Sections[it->second] : nullptr;
+    return it != FIndex.end() ? &FSections[it->second] : nullptr;
   }
 
   TSection& FindOrAdd(std::string_view name) {
     if (TSection* section = Find(name)) return *section;
-    Sections.push_back({std::string(name), {}});
-    FIndex.emplace(AnsiUpperCase(name), Sections.size() - 1);
-    return Sections.back();
+    FSections.push_back({std::string(name), {}, false});
+    FIndex.emplace(AnsiUpperCase(name), FSections.size() - 1);
+    return FSections.back();
   }
 
   bool Erase(std::string_view name) {
     const auto it = FIndex.find(AnsiUpperCase(name));
     if (it == FIndex.end()) return false;
-    const std::size_t at = it->second;
-    Sections.erase(Sections.begin() + static_cast<std::ptrdiff_t>(at));
+    TSection& section = FSections[it->second];
+    section.Erased = true;
+    section.Lines = {};
     FIndex.erase(it);
-    for (auto& entry : FIndex)
-      if (entry.second > at) --entry.second;
+    ++FErased;
+    if (FErased > FSections.size() - FErased) Compact();
     return true;
   }
+
+  // Calls visit for each live section in file order.
+  template <typename TVisit>
+  void ForEach(TVisit&& visit) const {
+    for (const TSection& section : FSections)
+      if (!section.Erased) visit(section);
+  }
+
+  // How many index entries have been renumbered since construction: the
+  // work erasing costs, which tests hold to a bound.
+  std::size_t IndexRenumbered() const { return FRenumbered; }
 
   static int FindEntry(const TSection& section, std::string_view ident) {
     std::string_view name;
@@ -81,8 +97,9 @@ class TIniSections {
 
   void Parse(std::string_view text) {
     Preamble.clear();
-    Sections.clear();
+    FSections.clear();
     FIndex.clear();
+    FErased = 0;
     TSection* current = nullptr;
     while (!text.empty()) {
       std::size_t eol = text.find_first_of("\r\n");
@@ -108,19 +125,49 @@ class TIniSections {
   }
 
   std::string Serialize() const {
+    std::size_t size = 0;
+    for (const auto& line : Preamble) size += line.size() + 1;
+    ForEach([&size](const TSection& section) {
+      size += section.Name.size() + 4;
+      for (const auto& line : section.Lines) size += line.size() + 1;
+    });
     std::string out;
-    for (const auto& line : Preamble) out += line + '\n';
-    for (const auto& section : Sections) {
-      out += '[' + section.Name + "]\n";
-      for (const auto& line : section.Lines) out += line + '\n';
-      out += '\n';
-    }
+    out.reserve(size);
+    for (const auto& line : Preamble) out.append(line).push_back('\n');
+    ForEach([&out](const TSection& section) {
+      out.push_back('[');
+      out.append(section.Name).append("]\n");
+      for (const auto& line : section.Lines) out.append(line).push_back('\n');
+      out.push_back('\n');
+    });
     return out;
   }
 
  private:
-  // Upper-cased name -> position in Sections.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Drops the erased sections and renumbers the index to match.
+  void Compact() {
+    std::vector<std::size_t> moved(FSections.size(), kNone);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < FSections.size(); ++i) {
+      if (FSections[i].Erased) continue;
+      moved[i] = kept;
+      if (kept != i) FSections[kept] = std::move(FSections[i]);
+      ++kept;
+    }
+    FSections.resize(kept);
+    for (auto& entry : FIndex) entry.second = moved[entry.second];
+    FRenumbered += FIndex.size();
+    FErased = 0;
+  }
+
+  // Live and erased sections in file order.
+  std::vector<TSection> FSections;
+  // Upper-cased name -> position in FSections, live sections only.
   std::unordered_map<std::string, std::size_t> FIndex;
+  std::size_t FErased = 0;
+  std::size_t FRenumbered = 0;
 };
 
 // --- TCustomIniFile ----------------------------------------------------------
@@ -221,7 +268,7 @@ void TCustomIniFile::ReadSection(std::string_view section, TStrings& list) {
 void TCustomIniFile::ReadSections(TStrings& list) {
   Refresh();
   std::vector<std::string> names;
-  for (const auto& section : FSections->Sections) names.push_back(section.Name);
+  FSections->ForEach([&names](const TIniSections::TSection& section) { names.push_back(section.Name); });
   FillList(list, names);
 }
 
@@ -249,6 +296,8 @@ void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident)
     return true;
   });
 }
+
+std::size_t TCustomIniFile::IndexRenumbered() const { return FSections->IndexRenumbered(); }
 
 bool TCustomIniFile::SectionExists(std::string_view section) {
   Refresh();

@@ -62,6 +62,9 @@ class TCustomIniFile : public TObject {
   void DeleteKey(std::string_view section, std::string_view ident);
   bool SectionExists(std::string_view section);
   bool ValueExists(std::string_view section, std::string_view ident);
+  // How many entries of the section index erasing has renumbered so far:
+  // lets a test hold erasing many sections to linear work.
+  std::size_t IndexRenumbered() const;
 
   // Writes pending changes to the file.
   virtual void UpdateFile() = 0;

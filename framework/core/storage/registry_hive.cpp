@@ -302,9 +302,20 @@ bool TRegistryHive::DeleteValue(std::string_view path, std::string_view name) {
   if (position == kNone) return false;
   TKey& k = FKeys[key];
   k.Values.erase(k.Values.begin() + static_cast<std::ptrdiff_t>(position));
-  k.ValueIndex.clear();
-  if (k.Values.size() >= kIndexedFrom)
-    for (std::size_t i = 0; i < k.Values.size(); ++i) k.ValueIndex.emplace(Fold(k.Values[i].first), i);
+  if (k.Values.size() < kIndexedFrom) {
+    k.ValueIndex.clear();
+  } else {
+    // The erase moved every later value one place up; the index follows in
+    // one pass instead of folding every name again.
+    for (auto it = k.ValueIndex.begin(); it != k.ValueIndex.end();) {
+      if (it->second == position) {
+        it = k.ValueIndex.erase(it);
+        continue;
+      }
+      if (it->second > position) --it->second;
+      ++it;
+    }
+  }
   return true;
 }
 
