@@ -42,6 +42,28 @@ bool StringLayoutFits(const std::vector<int>& offsets, const std::vector<int>& l
   return tail + (recordSize - fixedBytes) <= room;
 }
 
+// The two bytes after a counted column that hold its value's length.
+constexpr int CountBytes = 2;
+
+std::size_t LoadCount(const char* at) {
+  std::uint16_t count;
+  std::memcpy(&count, at, sizeof count);
+  return count;
+}
+
+void StoreCount(char* at, std::size_t size) {
+  const auto count = static_cast<std::uint16_t>(size);
+  std::memcpy(at, &count, sizeof count);
+}
+
+// What each string column takes in a dataset buffer.
+std::vector<int> StringExtents(const std::vector<int>& lengths, const std::vector<char>& counted) {
+  std::vector<int> extents = lengths;
+  for (std::size_t c = 0; c < extents.size() && c < counted.size(); ++c)
+    if (counted[c]) extents[c] += CountBytes;
+  return extents;
+}
+
 // Room for `size` elements, reserved ahead so that a failure comes before
 // any change; capacity doubles, so appending one at a time stays linear.
 template <class T>
@@ -70,6 +92,7 @@ TRecordsCache::TRecordsCache(int bufferChunks, int bufferSize, int recordSize, i
   if (stringFieldCount > 0) {
     FStringOffsets.assign(static_cast<std::size_t>(stringFieldCount), 0);
     FStringLengths.assign(static_cast<std::size_t>(stringFieldCount), 0);
+    FStringCounted.assign(static_cast<std::size_t>(stringFieldCount), 0);
     FFixedBytes = 0;
     FStrings = std::make_unique<TCacheStringStore>(stringFieldCount);
   }
@@ -115,19 +138,23 @@ int TRecordsCache::AddBlock() {
   return BlockCount();
 }
 
-void TRecordsCache::SetStringColumn(int column, int offset, int length) {
+void TRecordsCache::SetStringColumn(int column, int offset, int length, bool counted) {
   if (column < 1 || column > FStringFieldCount) return;
   if (length > TCacheStringStore::MaxTextLength) throw EMemManagerError(IncompatibleSizes);
   std::vector<int> offsets = FStringOffsets;
   std::vector<int> lengths = FStringLengths;
-  offsets[static_cast<std::size_t>(column - 1)] = offset;
-  lengths[static_cast<std::size_t>(column - 1)] = length;
-  if (!StringLayoutFits(offsets, lengths, FRecordSize, FBufferSize))
+  std::vector<char> countedColumns = FStringCounted;
+  const auto c = static_cast<std::size_t>(column - 1);
+  offsets[c] = offset;
+  lengths[c] = length;
+  countedColumns[c] = counted ? 1 : 0;
+  if (!StringLayoutFits(offsets, StringExtents(lengths, countedColumns), FRecordSize, FBufferSize))
     throw EMemManagerError(IncompatibleSizes);
   FStringOffsets = std::move(offsets);
   FStringLengths = std::move(lengths);
+  FStringCounted = std::move(countedColumns);
   FFixedBytes = FStringOffsets.front();
-  FTailOffset = FStringOffsets.back() + FStringLengths.back();
+  FTailOffset = FStringOffsets.back() + FStringLengths.back() + (FStringCounted.back() ? CountBytes : 0);
 }
 
 // ---- Numbers and places -------------------------------------------------------
@@ -230,6 +257,7 @@ void TRecordsCache::CopyOut(const char* record, const TCacheStringStore* strings
     char* column = out + FStringOffsets[static_cast<std::size_t>(c)];
     if (size) std::memcpy(column, texts[c].data(), size);
     std::memset(column + size, 0, length - size);
+    if (FStringCounted[static_cast<std::size_t>(c)]) StoreCount(column + length, size);
   }
   std::memcpy(out + FTailOffset, record + FFixedBytes, static_cast<std::size_t>(FRecordSize - FFixedBytes));
 }
@@ -246,6 +274,10 @@ void TRecordsCache::CopyIn(char* record, TCacheStringStore* strings, int row, co
     // fills its column has no terminator.
     const char* column = in + FStringOffsets[static_cast<std::size_t>(c)];
     const auto length = static_cast<std::size_t>(FStringLengths[static_cast<std::size_t>(c)]);
+    if (FStringCounted[static_cast<std::size_t>(c)]) {
+      texts[c] = {column, std::min(LoadCount(column + length), length)};
+      continue;
+    }
     const void* zero = length ? std::memchr(column, 0, length) : nullptr;
     texts[c] = {column, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - column) : length};
   }
@@ -312,6 +344,8 @@ void TRecordsCache::CheckStringTarget(int column, int recordIndex, int& row) con
 
 std::string_view TRecordsCache::StoredText(int column, std::string_view text) const {
   const auto length = static_cast<std::size_t>(FStringLengths[static_cast<std::size_t>(column)]);
+  // Bytes are kept as they are: a blank or a control byte at the end is data.
+  if (FStringCounted[static_cast<std::size_t>(column)]) return text.substr(0, length);
   const auto trimRight = [](std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) < 33) s.remove_suffix(1);
     return s;
@@ -345,8 +379,11 @@ void TRecordsCache::SetStringBuffer(int column, int recordIndex, bool trim, int 
   CheckStringTarget(column, recordIndex, row);
   const auto columnLength = static_cast<std::size_t>(FStringLengths[static_cast<std::size_t>(column)]);
   std::size_t size = 0;
+  const bool counted = FStringCounted[static_cast<std::size_t>(column)] != 0;
   if (!chars) {
     size = 0;
+  } else if (counted) {
+    size = length < 0 ? columnLength : std::min(static_cast<std::size_t>(length), columnLength);
   } else if (trim) {
     size = length < 0 ? columnLength : std::min(static_cast<std::size_t>(length), columnLength);
     while (size > 0 && static_cast<unsigned char>(chars[size - 1]) < 33) --size;
@@ -548,7 +585,9 @@ void TRecordsCache::CheckInvariants() const {
   if (static_cast<int>(FStringOffsets.size()) != FStringFieldCount ||
       static_cast<int>(FStringLengths.size()) != FStringFieldCount)
     Broken("string column arrays");
-  if (!StringLayoutFits(FStringOffsets, FStringLengths, FRecordSize, FBufferSize)) Broken("string layout");
+  if (static_cast<int>(FStringCounted.size()) != FStringFieldCount) Broken("string column arrays");
+  if (!StringLayoutFits(FStringOffsets, StringExtents(FStringLengths, FStringCounted), FRecordSize, FBufferSize))
+    Broken("string layout");
   const auto checkStore = [&](const TCacheStringStore& store, int rows, const char* name) {
     store.CheckInvariants();
     if (store.RowCount() != rows)

@@ -89,8 +89,10 @@ class TRecordsCache : public TObject {
   // Records the buffer offset (counted from the status byte) and declared
   // length of string column `column` (1-based); other column numbers are
   // ignored. A column that would overlap another or reach outside the buffer
-  // raises "Incompatible Sizes".
-  void SetStringColumn(int column, int offset, int length);
+  // raises "Incompatible Sizes". A counted column holds bytes rather than
+  // text: any byte, zero too, is part of its value, and the buffer keeps
+  // the value's length in the two bytes (uint16) after the column.
+  void SetStringColumn(int column, int offset, int length, bool counted = false);
 
   // Makes record n exist (appending map entries and blocks as needed) and
   // returns its cache record, for the dataset to fill in place.
@@ -210,6 +212,8 @@ class TRecordsCache : public TObject {
   // declared length; FTailOffset is where the blob references follow them.
   std::vector<int> FStringOffsets;
   std::vector<int> FStringLengths;
+  // Per string column: 1 when counted (its buffer extent is its length + 2).
+  std::vector<char> FStringCounted;
   int FFixedBytes = 0;
   int FTailOffset = 0;
   std::unique_ptr<TCacheStringStore> FStrings;

@@ -20,6 +20,43 @@
 #include "dbaccess/util/helpers.h"
 #include "framework/core/system/exception_hook.h"
 
+// ---- Character columns -------------------------------------------------------------------
+
+std::string_view TFIBColumnDescriptor::Characters(const char* value) const {
+  const auto declared = static_cast<std::size_t>(DeclaredLength);
+  if (Binary) {
+    std::uint16_t count;
+    std::memcpy(&count, value + declared, sizeof count);
+    return {value, std::min<std::size_t>(count, declared)};
+  }
+  if (IsDbKey) return {value, declared};
+  // A text that fills its column has no terminator: the column bounds it.
+  const void* zero = std::memchr(value, 0, declared);
+  return {value, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - value) : declared};
+}
+
+std::size_t TFIBColumnDescriptor::ReadLength(std::string_view text, bool trim) const {
+  std::size_t length = text.size();
+  if (!trim || IsDbKey || Octets) return length;
+  if (Binary) {
+    while (length > 0 && text[length - 1] == ' ') --length;
+  } else {
+    while (length > 0 && static_cast<unsigned char>(text[length - 1]) < 33) --length;
+  }
+  return length;
+}
+
+void TFIBColumnDescriptor::StoreCharacters(char* value, std::string_view text) const {
+  const auto declared = static_cast<std::size_t>(DeclaredLength);
+  const std::size_t length = std::min(text.size(), declared);
+  if (length > 0) std::memmove(value, text.data(), length);
+  std::memset(value + length, 0, declared - length);
+  if (Binary) {
+    const auto count = static_cast<std::uint16_t>(length);
+    std::memcpy(value + declared, &count, sizeof count);
+  }
+}
+
 TFIBCustomDataSet::TFIBCustomDataSet(TComponent* owner) : TDataSet(owner), FBase(this) {
   SetBookmarkSize(8);
   const auto makeQuery = [this](const char* name) {

@@ -30,6 +30,8 @@
 //   then the fixed-size column values, the string-stored columns (CHAR and
 //   VARCHAR longer than 8 bytes) at their declared lengths, one blob stream
 //   reference per blob column, and the framework's calculated-field area.
+//   A column of bytes (OCTETS, NONE) takes two bytes more, its value's
+//   length, wherever it lies (TFIBColumnDescriptor::Binary).
 // The cache record is that buffer from byte 5 to the end of the blob
 // references, without the string-stored columns (records_cache.h). A blob
 // stream reference is a 4-byte handle into the dataset's registry of blob
@@ -190,6 +192,8 @@ struct TFIBColumnDescriptor {
     FloatToDouble, // single precision widened
     Date,          // days since 0001-01-01 plus one as an int32
     Boolean1,      // 1-byte Boolean to int16
+    BinaryVarying, // 2-byte length, then bytes: the bytes and their count
+    BinaryText,    // fixed-length bytes and their count
   };
   // How a field sees the stored value. Where the field's own form is
   // coarser than the server's, the record keeps the server's value and the
@@ -221,6 +225,23 @@ struct TFIBColumnDescriptor {
   int StringIndex = -1;
   TConversion Conversion = TConversion::Raw;
   TFieldForm FieldForm = TFieldForm::AsStored;
+  // CHARACTER SET OCTETS or NONE: bytes rather than text. Every byte is
+  // part of the value, a zero byte too, so the record keeps the value's
+  // length in the two bytes (uint16) after its characters: StorageSize is
+  // DeclaredLength + 2, and a string-stored one is a counted column of the
+  // cache. A record key is not one of them: it always fills its column.
+  bool Binary = false;
+  // OCTETS is never trimmed. NONE, text to older programs, loses only its
+  // trailing blanks (the pad of a CHAR) to poTrimCharFields.
+  bool Octets = false;
+
+  // The characters of a CHAR or VARCHAR value held at `value` in a record.
+  std::string_view Characters(const char* value) const;
+  // How many of them a field reads.
+  std::size_t ReadLength(std::string_view text, bool trim) const;
+  // Writes text, cut to the column, at `value`: zero-filled behind, with
+  // its length where the column keeps one.
+  void StoreCharacters(char* value, std::string_view text) const;
 };
 
 class TFIBCustomDataSet : public TDataSet, private TDataSetSQLTexts {

@@ -165,9 +165,7 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBQuery& query, TFIBXSQLVAR& param,
   switch (column.SQLType) {
     case SQLTypeVarying:
     case SQLTypeText: {
-      const auto* text = reinterpret_cast<const char*>(data);
-      const auto declared = static_cast<std::size_t>(column.DeclaredLength);
-      param.SetAsString(std::string_view(text, column.IsDbKey ? declared : strnlen(text, declared)));
+      param.SetAsString(column.Characters(reinterpret_cast<const char*>(data)));
       break;
     }
     case SQLTypeDouble:

@@ -86,13 +86,14 @@ void TFIBCustomDataSet::StoreRow(int recordIndex, const std::vector<TFetchSource
       std::string_view& text = FRowTexts[static_cast<std::size_t>(column.StringIndex)];
       if (isNull) {
         text = {};
-      } else if (column.Conversion == TConversion::Varying) {
+      } else if (column.SQLType == SQLTypeVarying) {
         // A length beyond the declared one is not trusted past the column.
         const auto length = static_cast<std::uint16_t>(LoadRaw<std::int16_t>(source.Data));
         text = {source.Data + 2, std::min<std::size_t>(length, static_cast<std::size_t>(column.DeclaredLength))};
       } else {
         const auto length = static_cast<std::size_t>(column.DeclaredLength);
-        text = {source.Data, TrimmedLength(source.Data, length)};
+        // Bytes are data to their last one.
+        text = {source.Data, column.Binary ? length : TrimmedLength(source.Data, length)};
       }
       if (refresh)
         FCache->SetStringBuffer(column.StringIndex, slot, false, static_cast<int>(text.size()), text.data());
@@ -135,6 +136,12 @@ void TFIBCustomDataSet::StoreRow(int recordIndex, const std::vector<TFetchSource
       case TConversion::Text:
       case TConversion::Raw:
         std::memcpy(target, data, size);
+        break;
+      case TConversion::BinaryVarying:
+        column.StoreCharacters(target, {data + 2, static_cast<std::uint16_t>(LoadRaw<std::int16_t>(data))});
+        break;
+      case TConversion::BinaryText:
+        column.StoreCharacters(target, {data, static_cast<std::size_t>(column.DeclaredLength)});
         break;
     }
   }

@@ -25,11 +25,6 @@ namespace {
 
 using TFieldForm = TFIBColumnDescriptor::TFieldForm;
 
-std::size_t TrimmedLength(const char* text, std::size_t length) {
-  while (length > 0 && static_cast<unsigned char>(text[length - 1]) < 33) --length;
-  return length;
-}
-
 // A float field that reads or writes a NUMERIC's exact integer itself.
 bool AccessesStoredValue(const TField* field, const TFIBColumnDescriptor& column) {
   if (column.FieldForm != TFieldForm::ScaledAsFloat) return false;
@@ -165,21 +160,11 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
 bool TFIBCustomDataSet::ReadColumn(TField* field, const TFIBColumnDescriptor& column, TRecordBuffer record,
                                    void* buffer) {
   const char* source = reinterpret_cast<const char*>(record) + column.Offset;
-  const auto declared = static_cast<std::size_t>(column.DeclaredLength);
   if (column.SQLType == SQLTypeVarying || column.SQLType == SQLTypeText) {
     auto* text = static_cast<char*>(buffer);
     if (field->Size() < column.DeclaredLength)
       RaiseClientError(ceFieldSizeTooSmall, Name(), field->FieldName());
-    std::size_t length;
-    if (column.IsDbKey) {
-      length = declared;
-    } else {
-      // A value that fills its column has no terminator: the column's
-      // length bounds it.
-      const void* zero = std::memchr(source, 0, declared);
-      length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - source) : declared;
-      if (FOptions.Contains(poTrimCharFields)) length = TrimmedLength(source, length);
-    }
+    std::size_t length = column.ReadLength(column.Characters(source), FOptions.Contains(poTrimCharFields));
     length = std::min(length, static_cast<std::size_t>(field->Size()));
     std::memcpy(text, source, length);
     text[length] = '\0';
@@ -277,9 +262,18 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     TRecordBuffer record = ActiveBuffer();
     const auto index = static_cast<std::size_t>(column - FColumns.data());
     char* target = reinterpret_cast<char*>(record) + column->Offset;
-    if (buffer != nullptr) {
-      auto* fibString = dynamic_cast<TFIBStringField*>(field);
-      if (fibString != nullptr && fibString->EmptyStrToNull() && static_cast<const char*>(buffer)[0] == '\0' &&
+    // The length of a text being written, where the field knows it: bytes
+    // may hold zeros, so only the field can tell where they end.
+    std::size_t written = 0;
+    const bool character = column->SQLType == SQLTypeVarying || column->SQLType == SQLTypeText;
+    if (buffer != nullptr && character) {
+      const auto* text = static_cast<const char*>(buffer);
+      const auto* fibString = dynamic_cast<const TFIBStringField*>(field);
+      const int known = fibString != nullptr ? fibString->WrittenLength() : -1;
+      written = column->IsDbKey ? static_cast<std::size_t>(column->DeclaredLength)
+                : known >= 0    ? static_cast<std::size_t>(known)
+                                : strnlen(text, static_cast<std::size_t>(column->DeclaredLength));
+      if (fibString != nullptr && fibString->EmptyStrToNull() && written == 0 &&
           !(ColumnDefaultsToEmptyString(*column, field) && !column->Nullable))
         buffer = nullptr;
     }
@@ -287,11 +281,8 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
       record[6 + index] = std::byte{1};
     } else {
       const auto storage = static_cast<std::size_t>(column->StorageSize);
-      if (column->SQLType == SQLTypeVarying || column->SQLType == SQLTypeText) {
-        const auto* text = static_cast<const char*>(buffer);
-        const std::size_t length = column->IsDbKey ? storage : strnlen(text, storage);
-        std::memcpy(target, text, length);
-        std::memset(target + length, 0, storage - length);
+      if (character) {
+        column->StoreCharacters(target, std::string_view(static_cast<const char*>(buffer), written));
       } else if (field->DataType() == ftBCD && dynamic_cast<TFIBBCDField*>(field) == nullptr) {
         TBcd bcd;
         std::memcpy(&bcd, buffer, sizeof bcd);

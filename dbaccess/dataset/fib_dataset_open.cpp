@@ -29,6 +29,10 @@ bool IsSelect(const TFIBQuery& query) {
 // ones go to the cache's string store.
 constexpr int MaxInlineText = 8;
 
+// The character sets whose values are bytes, not text.
+constexpr int CharsetNone = 0;
+constexpr int CharsetOctets = 1;
+
 }  // namespace
 
 // ---- The select text ---------------------------------------------------------------------
@@ -199,6 +203,16 @@ void TFIBCustomDataSet::BuildColumnLayout() {
       case SQLTypeVarying:
       case SQLTypeText:
         column.Conversion = column.SQLType == SQLTypeVarying ? TConversion::Varying : TConversion::Text;
+        if (!column.IsDbKey) {
+          const int charset = var.SQLSubtype() & 0xFF;
+          column.Binary = charset == CharsetNone || charset == CharsetOctets;
+          column.Octets = charset == CharsetOctets;
+        }
+        if (column.Binary) {
+          column.StorageSize = column.DeclaredLength + 2;
+          column.Conversion =
+              column.SQLType == SQLTypeVarying ? TConversion::BinaryVarying : TConversion::BinaryText;
+        }
         if (column.DeclaredLength > MaxInlineText) {
           column.StringStored = true;
           column.StringIndex = FStringColumnCount++;
@@ -265,7 +279,7 @@ void TFIBCustomDataSet::BuildColumnLayout() {
   for (TFIBColumnDescriptor& column : FColumns) {
     if (!column.StringStored) continue;
     column.Offset = offset;
-    offset += column.DeclaredLength;
+    offset += column.StorageSize;
   }
   FBlobRefOffset = offset;
   offset += FBlobColumnCount * static_cast<int>(sizeof(TBlobStreamHandle));
@@ -284,7 +298,7 @@ void TFIBCustomDataSet::CreateCache() {
   for (const TFIBColumnDescriptor& column : FColumns)
     if (column.StringStored)
       FCache->SetStringColumn(column.StringIndex + 1, column.Offset - TRecordsCache::RecordBufferOffset,
-                              column.DeclaredLength);
+                              column.DeclaredLength, column.Binary);
   FScratch = std::make_unique<std::byte[]>(static_cast<std::size_t>(FRecordBufferSize));
   FScratchIndex = -1;
 }

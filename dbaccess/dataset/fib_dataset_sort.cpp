@@ -51,11 +51,6 @@ namespace {
 
 constexpr int RecordOffset = TRecordsCache::RecordBufferOffset;
 
-std::size_t TrimmedLength(const char* text, std::size_t length) {
-  while (length > 0 && static_cast<unsigned char>(text[length - 1]) < 33) --length;
-  return length;
-}
-
 template <class T>
 T Load(const char* data) {
   T value;
@@ -68,12 +63,22 @@ int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+int CompareTexts(std::string_view a, std::string_view b, bool bytes) {
+  if (!bytes) return AnsiCompareStr(a, b);
+  const int c = a.compare(b);
+  return (c > 0) - (c < 0);
+}
+
 // One sort field's keys, one per record (by logical index), of one kind.
 struct TSortKeys {
   enum class TKind : std::uint8_t { Text, Integer, Float, Value };
   TKind Kind = TKind::Value;
   // +1 ascending, -1 descending.
   int Direction = 1;
+  // OCTETS values go in the order of their bytes, as the server orders
+  // them; texts, NONE among them (text to the programs that use it), in
+  // the order of the letters, every character counted.
+  bool Bytes = false;
   std::vector<std::uint8_t> Nulls;
   std::vector<std::string_view> Texts;
   std::vector<std::int64_t> Integers;
@@ -88,7 +93,7 @@ struct TSortKeys {
     if (Nulls[ia] | Nulls[ib]) return Nulls[ia] && Nulls[ib] ? 0 : (Nulls[ia] ? -Direction : Direction);
     switch (Kind) {
       case TKind::Text:
-        return AnsiCompareStr(Texts[ia], Texts[ib]) * Direction;
+        return CompareTexts(Texts[ia], Texts[ib], Bytes) * Direction;
       case TKind::Integer:
         return Sign(Integers[ia], Integers[ib]) * Direction;
       case TKind::Float:
@@ -223,7 +228,6 @@ void ReadCachedKeys(TSortKeys& keys, const TRecordsCache& cache, const TFIBColum
     keys.Floats.resize(n);
   const std::size_t nullAt = 1 + columnIndex;
   const int valueAt = column.Offset - RecordOffset;
-  const auto declared = static_cast<std::size_t>(column.DeclaredLength);
   for (int i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(i);
     const char* record = cache.RecordPointer(i + 1);
@@ -235,15 +239,8 @@ void ReadCachedKeys(TSortKeys& keys, const TRecordsCache& cache, const TFIBColum
     switch (keys.Kind) {
       case TSortKeys::TKind::Text: {
         std::string_view text;
-        if (column.StringStored) {
-          text = cache.StringAt(column.StringIndex, i + 1);
-        } else {
-          // A value that fills its column has no terminator.
-          const void* zero = column.IsDbKey ? nullptr : std::memchr(value, 0, declared);
-          text = {value, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - value)
-                                         : declared};
-        }
-        if (trim && !column.IsDbKey) text = text.substr(0, TrimmedLength(text.data(), text.size()));
+        text = column.StringStored ? cache.StringAt(column.StringIndex, i + 1) : column.Characters(value);
+        text = text.substr(0, column.ReadLength(text, trim));
         keys.Texts[at] = text;
         break;
       }
@@ -308,11 +305,12 @@ std::vector<int> SortedOrder(const std::vector<TSortKeys>& keys, int count) {
     items.reserve(n);
     for (std::size_t i = 0; i < n; ++i) items.emplace_back(k.Texts[i], k.Nulls[i] != 0, static_cast<int>(i));
     const int direction = k.Direction;
+    const bool bytes = k.Bytes;
     QuickSort(
         items, 0, count - 1,
-        [direction](const TTextKey& a, const TTextKey& b) {
+        [direction, bytes](const TTextKey& a, const TTextKey& b) {
           if (a.Null() || b.Null()) return a.Null() == b.Null() ? 0 : (a.Null() ? -direction : direction);
-          return AnsiCompareStr(a.Text(), b.Text()) * direction;
+          return CompareTexts(a.Text(), b.Text(), bytes) * direction;
         },
         false);
     for (std::size_t i = 0; i < n; ++i) order[i] = items[i].Index;
@@ -433,6 +431,7 @@ void TFIBCustomDataSet::SortRecords(const std::vector<TField*>& fields, const st
     k.Direction = ascending[f] ? 1 : -1;
     const TFIBColumnDescriptor* column = field->FieldKind() == fkData ? ColumnOf(field) : nullptr;
     k.Kind = column != nullptr ? KeyKindOf(*column, field->DataType()) : TSortKeys::TKind::Value;
+    k.Bytes = column != nullptr && column->Octets;
     if (k.Kind != TSortKeys::TKind::Value) {
       ReadCachedKeys(k, *FCache, *column, static_cast<std::size_t>(column - FColumns.data()),
                      field->DataType() == ftBoolean, FOptions.Contains(poTrimCharFields), count);
@@ -662,7 +661,8 @@ int TFIBCustomDataSet::CompareWithKeys(const std::vector<TField*>& fields, const
         wanted = AnsiUpperCase(wanted);
       }
       if (partial && text.size() > wanted.size()) text.resize(wanted.size());
-      order = AnsiCompareStr(text, wanted);
+      const TFIBColumnDescriptor* column = ColumnOf(field);
+      order = CompareTexts(text, wanted, column != nullptr && column->Octets);
     } else {
       try {
         const Variant value = field->Value();

@@ -158,6 +158,19 @@ bool TFIBStringField::GetValue(std::string& value) const {
   return true;
 }
 
+void TFIBStringField::SetAsString(const std::string& value) {
+  // The framework hands the dataset a zero-filled buffer; the length says
+  // how much of it is the value.
+  FWrittenLength = static_cast<int>(std::min(value.size(), static_cast<std::size_t>(std::max(Size(), 0))));
+  try {
+    TStringField::SetAsString(value);
+  } catch (...) {
+    FWrittenLength = -1;
+    throw;
+  }
+  FWrittenLength = -1;
+}
+
 // ---- TFIBIntegerField -------------------------------------------------------------------
 
 void TFIBIntegerField::SetIsTimeField(bool value) {

@@ -34,6 +34,11 @@ class TFIBStringField : public TStringField {
   // A data field over a column named DB_KEY or RDB$DB_KEY.
   bool IsDbKey() const;
   bool GetValue(std::string& value) const override;
+  // Bytes of a binary column may hold zeros: the text's own length goes to
+  // the dataset with it.
+  void SetAsString(const std::string& value) override;
+  // The length of the text being written, -1 outside a write.
+  int WrittenLength() const { return FWrittenLength; }
 
  protected:
   // Any size goes: the dataset sizes the field to its column.
@@ -51,6 +56,7 @@ class TFIBStringField : public TStringField {
   // and whether it read a record key, so that a read asks neither again.
   mutable int FValueLength = -1;
   mutable bool FValueIsDbKey = false;
+  int FWrittenLength = -1;
 };
 
 // Seconds shown as hours and minutes when IsTimeField is set.

@@ -42,8 +42,7 @@ void StoreColumnValue(const TFIBXSQLVAR& var, const TFIBColumnDescriptor& column
   switch (column.SQLType) {
     case SQLTypeVarying:
     case SQLTypeText: {
-      const std::string text = var.AsString();
-      std::memcpy(data, text.data(), std::min(text.size(), size));
+      column.StoreCharacters(data, var.AsString());
       break;
     }
     case SQLTypeDouble:

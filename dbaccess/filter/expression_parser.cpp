@@ -69,15 +69,14 @@ void TExpressionParser::TFieldSource::ReadField(int handle, TFilterValue& value)
   const TCachedField& cached = FFields[static_cast<std::size_t>(handle)];
   const TField& field = *cached.Field;
   if (cached.Text) {
-    // Straight from the record in the field's native form (zero-terminated
-    // characters), into buffers that keep their size from record to record.
-    FBuffer.resize(static_cast<std::size_t>(field.DataSize()) + 1);
-    FBuffer.back() = '\0';
-    if (!field.GetData(FBuffer.data())) {
+    // Through the field's own value: its length, not a terminator, says
+    // where it ends (bytes may hold zeros); the buffer keeps its size from
+    // record to record.
+    if (!static_cast<const TStringField&>(field).GetValue(FText)) {
       value.SetNull();
       return;
     }
-    value.SetString(std::string_view(FBuffer.data(), std::strlen(FBuffer.data())));
+    value.SetString(FText);
     return;
   }
   value.Assign(field.AsVariant());

@@ -67,7 +67,7 @@ class TExpressionParser {
     TDataSet& FDataSet;
     std::vector<TCachedField> FFields;
     // Raw bytes of text fields, read without allocating.
-    std::vector<char> FBuffer;
+    std::string FText;
   };
 
   std::string FText;

@@ -202,6 +202,36 @@ namespace {
 // Group rows over the server's records: every record sits under the row of
 // its street, streets in order, and a footer count and sum over PHONE
 // total what the server totals.
+// A cell over a column of bytes (OCTETS, NONE) shows every byte, a zero
+// byte and a low last one included; NONE loses only its trailing blanks.
+TEST_F(FibGridTest, CellsShowEveryByteOfAColumnOfBytes) {
+  ExecuteSQL("create table GBYTES (ID integer, B varchar(4) character set octets, C char(12) character set none)");
+  ExecuteSQL("insert into GBYTES values (1, x'41004200', x'8000FF01')");
+  ExecuteSQL("insert into GBYTES values (2, x'00', x'410001')");
+  TFIBDataSet& bytes = NewDataSet({"select ID, B, C from GBYTES order by ID"}, "fdsBytes");
+  auto* source = new TDataSource(&Form());  // owned by the form
+  source->SetName("dsBytes");
+  source->SetDataSet(&bytes);
+  auto* grid = new TdxDBGrid(Window.get());  // owned by the window
+  grid->SetName("GridBytes");
+  grid->SetParent(Window.get());
+  grid->SetBounds(0, 0, 500, 400);
+  grid->SetOptionsDB({edgoLoadAllRecords, edgoUseBookmarks});
+  for (const char* name : {"ID", "B", "C"}) grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+  grid->SetKeyField("ID");
+  grid->SetDataSource(source);
+  bytes.Open();
+  ASSERT_EQ(grid->Count(), 2);
+  EXPECT_EQ(grid->GetCellText(grid->Items(0), 1), std::string("A\0B\0", 4));
+  EXPECT_EQ(grid->GetCellText(grid->Items(0), 2), std::string("\x80\0\xFF\x01", 4));
+  EXPECT_EQ(grid->GetCellText(grid->Items(1), 1), std::string("\0", 1));
+  EXPECT_EQ(grid->GetCellText(grid->Items(1), 2), std::string("A\0\x01", 3));
+  EXPECT_EQ(grid->GetCellVariant(grid->Items(0), 1), Variant(std::string("A\0B\0", 4)));
+  grid->Repaint();
+  grid->CheckInvariants();
+  bytes.Close();
+}
+
 TEST_F(FibGridTest, GroupsByStreetAndTotalsAsTheServerDoes) {
   Home->Open();
   auto* street = static_cast<TdxDBTreeListColumn*>(Grid->Columns(1));  // STREET_ID

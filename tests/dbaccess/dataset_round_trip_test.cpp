@@ -84,6 +84,9 @@ struct TColumn {
   // What the server is asked for the column (blobs: length and hash;
   // arrays: each element).
   std::vector<std::string> Selected;
+  // A VARCHAR whose field reads it without its trailing blanks
+  // (poTrimCharFields): a road through the field's text writes it so.
+  bool LosesTrailingBlanks = false;
 };
 
 struct TFamily {
@@ -234,6 +237,88 @@ TFamily Blobs() {
   return family;
 }
 
+// ---- Character sets: every one the engine ships, from its own list.
+// Bytes (OCTETS, NONE) with zero bytes first, inside and last, bytes at and
+// above 0x80, a last byte below a blank, trailing blanks and a value that
+// fills the column, inline (4) and string-stored (40, the longest VARCHAR
+// there is); texts of every other set with what the connection's WIN1251
+// carries into it.
+
+// The sets whose texts hold the Cyrillic letters WIN1251 has.
+bool HoldsCyrillic(const std::string& charset) {
+  for (const char* name : {"WIN1251", "UTF8", "UNICODE_FSS", "KOI8R", "KOI8U", "ISO8859_5", "DOS866", "CYRL"})
+    if (charset == name) return true;
+  return false;
+}
+
+const std::vector<std::string>& EngineCharsets() {
+  static const std::vector<std::string> names = {
+      "NONE",      "OCTETS",    "ASCII",     "UNICODE_FSS", "UTF8",      "SJIS_0208", "EUCJ_0208", "DOS437",
+      "DOS850",    "DOS865",    "DOS860",    "DOS863",      "DOS737",    "DOS775",    "DOS858",    "DOS862",
+      "DOS864",    "DOS866",    "DOS869",    "DOS852",      "DOS857",    "DOS861",    "NEXT",      "ISO8859_1",
+      "ISO8859_2", "ISO8859_3", "ISO8859_4", "ISO8859_5",   "ISO8859_6", "ISO8859_7", "ISO8859_8", "ISO8859_9",
+      "ISO8859_13", "WIN1250",  "WIN1251",   "WIN1252",     "WIN1253",   "WIN1254",   "WIN1255",   "WIN1256",
+      "WIN1257",   "WIN1258",   "CYRL",      "KSC_5601",    "BIG_5",     "GB_2312",   "KOI8R",     "KOI8U",
+      "TIS620",    "GBK",       "CP943C",    "GB18030"};
+  return names;
+}
+
+std::string HexPattern(std::size_t length) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string bytes;
+  for (std::size_t i = 0; i < length; ++i) {
+    const int b = static_cast<int>((i * 37 + 5) % 256);
+    bytes += hex[b / 16];
+    bytes += hex[b % 16];
+  }
+  return bytes;
+}
+
+TFamily Charsets() {
+  TFamily family{"CHARSETS", {}, 9, AllModes(false)};
+  const std::vector<std::string> bytes = {"00",       "00000001", "41004200", "41424300",
+                                          "41424301", "80FF0041", "41202020", ""};
+  for (const char* charset : {"OCTETS", "NONE"}) {
+    for (int length : {4, 40, 32765}) {
+      for (const char* type : {"char", "varchar"}) {
+        // One column of the longest length: a row holds no more.
+        if (length == 32765 && (std::string(type) == "char" || std::string(charset) == "NONE")) continue;
+        const std::string sqlType =
+            std::string(type) + "(" + std::to_string(length) + ") character set " + charset;
+        std::vector<std::string> values;
+        for (const std::string& hex : bytes) {
+          // The last value fills the column.
+          const std::string value = hex.empty() ? HexPattern(static_cast<std::size_t>(length)) : hex;
+          values.push_back(value.size() <= 64 ? "cast(x'" + value + "' as " + sqlType + ")"
+                                              : "cast(rpad(x'" + HexPattern(64) + "', " +
+                                                    std::to_string(length) + ", x'" + HexPattern(64) + "') as " +
+                                                    sqlType + ")");
+        }
+        TColumn column = Scalar(std::string("B") + charset[0] + static_cast<char>(AsciiUpper(type)[0]) +
+                                    (length == 32765 ? std::string("MAX") : std::to_string(length)),
+                                sqlType, TKind::Text, values);
+        column.LosesTrailingBlanks = std::string(charset) == "NONE" && std::string(type) == "varchar";
+        family.Columns.push_back(column);
+      }
+    }
+  }
+  bool asChar = true;
+  for (const std::string& charset : EngineCharsets()) {
+    if (charset == "OCTETS" || charset == "NONE") continue;
+    const char* type = asChar ? "char" : "varchar";
+    asChar = !asChar;
+    const bool cyrillic = HoldsCyrillic(charset);
+    const std::vector<std::string> texts = {"a",      "ab  ", "abcdef", "O''N", " x", "Z-!",
+                                            cyrillic ? RU("Ёжик") : "q", cyrillic ? RU("яЯёЁ") : "w"};
+    std::vector<std::string> values;
+    for (const std::string& text : texts) values.push_back("'" + text + "'");
+    TColumn column = Scalar("T_" + charset, std::string(type) + "(6) character set " + charset, TKind::Text, values);
+    column.LosesTrailingBlanks = std::string(type) == "varchar";
+    family.Columns.push_back(column);
+  }
+  return family;
+}
+
 Variant List(int low, std::vector<Variant> values) {
   Variant array = VarArrayCreate(low, low + static_cast<int>(values.size()) - 1);
   for (std::size_t i = 0; i < values.size(); ++i) VarArrayPut(array, values[i], {low + static_cast<int>(i)});
@@ -349,7 +434,7 @@ TFamily MoreArrays() {
 }
 
 std::vector<TFamily> AllFamilies() {
-  return {Numbers(), Floats(), Dates(), Texts(), Blobs(), Arrays(), MoreArrays(), Booleans()};
+  return {Numbers(), Floats(), Dates(), Texts(), Charsets(), Blobs(), Arrays(), MoreArrays(), Booleans()};
 }
 
 // ---- What a road writes ----------------------------------------------------------------
@@ -442,6 +527,8 @@ std::string Shown(TDataSet& data, TField* field, bool precise) {
 // shows whole seconds only, the value at its second (a value the field
 // sees unchanged stays as it was, to the tenth of a millisecond).
 std::string Expected(const std::string& original, const TColumn& column, TRoad road) {
+  if (column.LosesTrailingBlanks && road != Untouched && road != CurrencyText && original != "<null>")
+    return original.substr(0, original.find_last_not_of(' ') + 1);
   if (column.Kind != TKind::Timed || (road != AsText && road != EditText) || original == "<null>")
     return original;
   const std::size_t point = original.rfind('.');
@@ -745,6 +832,26 @@ TEST_F(RoundTripTypes, TheFamiliesCoverEveryTypeTheServerLists) {
         << "no scaled array of type " << code;
   }
   for (int places : {2, 4, 8, 18}) EXPECT_TRUE(arrays.contains({16, places})) << places << " places in arrays";
+}
+
+// Every character set the engine ships is the set of some column, and the
+// sets of bytes have both a CHAR and a VARCHAR of each storage (inline and
+// in the string store).
+TEST_F(RoundTripTypes, TheFamiliesCoverEveryCharacterSetTheServerShips) {
+  std::vector<std::string> types;
+  for (const TFamily& family : AllFamilies())
+    for (const TColumn& column : family.Columns) types.push_back(AsciiUpper(column.Type));
+  const auto has = [&](const std::string& wanted) {
+    return std::any_of(types.begin(), types.end(), [&](const std::string& type) {
+      return type.size() >= wanted.size() && type.compare(type.size() - wanted.size(), wanted.size(), wanted) == 0;
+    });
+  };
+  const auto rows = QueryRows("select trim(RDB$CHARACTER_SET_NAME) from RDB$CHARACTER_SETS");
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) EXPECT_TRUE(has(" CHARACTER SET " + row.at(0))) << row.at(0) << " has no column";
+  for (const char* charset : {"OCTETS", "NONE"})
+    for (const char* type : {"CHAR(4)", "VARCHAR(4)", "CHAR(40)", "VARCHAR(40)"})
+      EXPECT_TRUE(has(std::string(type) + " CHARACTER SET " + charset)) << type << " " << charset;
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Names, DetailParameter, ::testing::Values("STREET_ID", 
 // A master key that its field shows coarser than the server holds it (the
 // digits of NUMERIC(18,6) beyond a double's, the tenth of a millisecond)
 // still finds its detail rows, and so does one beyond the currency range,
-// whose comparison with the parameter never raises.
+// whose comparison with the parameter never raises, and a key of bytes
+// with zeros or a low last byte in it.
 struct TKeyCase {
   const char* Name;
   const char* Type;
@@ -148,7 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"WideNumeric", "numeric(18,6)", {"9223372036854.775806", "9223372036854.775807"}},
         TKeyCase{"BeyondCurrency", "numeric(18,2)", {"92233720368547758.06", "92233720368547758.07"}},
         TKeyCase{"TimeOfDay", "time", {"'23:59:59.9998'", "'23:59:59.9999'"}},
-        TKeyCase{"TimeStamp", "timestamp", {"'2024-02-29 13:45:30.1233'", "'2024-02-29 13:45:30.1234'"}}),
+        TKeyCase{"TimeStamp", "timestamp", {"'2024-02-29 13:45:30.1233'", "'2024-02-29 13:45:30.1234'"}},
+        // Bytes: a zero byte inside, a last byte below a blank, in both
+        // sets of bytes.
+        TKeyCase{"OctetsZeroInside", "char(4) character set octets", {"x'41000000'", "x'41004200'"}},
+        TKeyCase{"OctetsEndsBelowBlank", "char(4) character set octets", {"x'41424300'", "x'41424301'"}},
+        TKeyCase{"NoneZeroInside",
+                 "varchar(4) character set none",
+                 // Padded with blanks to compare, 8000FF comes first.
+                 {"cast(x'8000FF' as varchar(4) character set none)", "cast(x'80' as varchar(4) character set none)"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DetailTest, WaitsUntilTheMasterStandsStill) {

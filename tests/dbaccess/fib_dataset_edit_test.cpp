@@ -13,6 +13,7 @@
 #include "dbaccess/client/errors.h"
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/dataset/fib_dataset.h"
+#include "dbaccess/dataset/pfib_dataset.h"
 #include "dbaccess/statement/query.h"
 #include "tests/dbaccess/fib_dataset_fixture.h"
 #include "tests/support/raised.h"
@@ -444,5 +445,155 @@ TEST_F(EditDataSetTest, ADatabaseWithAnUpdateTransactionGivesItToTheDataset) {
   EXPECT_EQ(data.UpdateTransaction(), &updates);
   EXPECT_EQ(data.InsertQuery().Transaction(), &updates);
 }
+
+// Keys of bytes (CHARACTER SET OCTETS or NONE) that hold zero bytes, end in
+// a byte below a blank, or start with a zero: every road that finds a row
+// by the key finds that row and no other, even where a row whose key is the
+// cut or trimmed value stands beside it; an untouched column of bytes goes
+// back as it was read, and bytes written through a field arrive whole.
+struct TBytesKeyCase {
+  const char* Name;
+  const char* Type;
+  const char* Key;        // hex
+  const char* Lookalike;  // hex: what a cut or trimmed key would find
+};
+
+void PrintTo(const TBytesKeyCase& c, std::ostream* os) { *os << c.Name; }
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+std::string ToHex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
+class BytesKey : public EditDataSetTest, public ::testing::WithParamInterface<TBytesKeyCase> {
+ protected:
+  enum TWay { HandWritten, Cached, Generated };
+
+  void SetUp() override {
+    EditDataSetTest::SetUp();
+    const TBytesKeyCase& c = GetParam();
+    ExecuteSQL(std::string("create table BKEYS (K ") + c.Type + " not null, N integer, B " + c.Type + ")");
+    ExecuteSQL("insert into BKEYS values (" + Literal(c.Key) + ", 0, " + Literal("00000001") + ")");
+    ExecuteSQL("insert into BKEYS values (" + Literal(c.Lookalike) + ", 0, " + Literal("41004200") + ")");
+  }
+
+  std::string Literal(const std::string& hex) const {
+    return std::string("cast(x'") + hex + "' as " + GetParam().Type + ")";
+  }
+
+  // N and B (hex) of the row with the key, "none" without one.
+  std::string Row(const std::string& hex) {
+    const auto rows = QueryRows("select N, B from BKEYS where K = " + Literal(hex));
+    return rows.empty() ? "none" : rows.at(0).at(0) + "|" + ToHex(rows.at(0).at(1));
+  }
+
+  TFIBDataSet& Keys(TWay way) {
+    TFIBDataSet* data = way == Generated ? new TpFIBDataSet(&Form()) : new TFIBDataSet(&Form());
+    data->SetName(std::string("fdsKeys") + std::to_string(way));
+    data->SetDatabase(&DB());
+    data->SetTransaction(&WriteTR());
+    data->SelectSQL().SetText("select K, N, B from BKEYS");
+    data->InsertSQL().SetText("insert into BKEYS (K, N, B) values (:K, :N, :B)");
+    if (way == Generated) {
+      auto& options = static_cast<TpFIBDataSet*>(data)->AutoUpdateOptions();
+      options.SetUpdateTableName("BKEYS");
+      options.SetKeyFields("K");
+      options.SetAutoReWriteSqls(true);
+      options.SetCanChangeSQLs(true);
+    } else {
+      data->UpdateSQL().SetText("update BKEYS set N = :N, B = :B where K = :OLD_K");
+      data->DeleteSQL().SetText("delete from BKEYS where K = :OLD_K");
+      data->RefreshSQL().SetText("select K, N, B from BKEYS where K = :K");
+    }
+    data->SetCachedUpdates(way == Cached);
+    data->SetAutoCommit(way != Cached);
+    data->Open();
+    return *data;
+  }
+
+  void Commit(TFIBDataSet& data, TWay way) {
+    if (way == Cached) {
+      data.ApplyUpdates();
+      data.CommitUpdates();
+      WriteTR().Commit();
+      WriteTR().StartTransaction();
+    }
+  }
+};
+
+TEST_P(BytesKey, FindsChangesAndDeletesTheRowOfTheExactKey) {
+  const TBytesKeyCase& c = GetParam();
+  const std::string key = FromHex(c.Key);
+  for (TWay way : {HandWritten, Cached, Generated}) {
+    SCOPED_TRACE(way);
+    TFIBDataSet& data = Keys(way);
+    ASSERT_TRUE(data.Locate("K", Variant(key), {})) << "the key is found in the cache";
+    EXPECT_EQ(ToHex(data.FieldByName("K")->AsString()), ToHex(key)) << "the key is read whole";
+    EXPECT_EQ(ToHex(data.FieldByName("B")->AsString()), "00000001");
+    EXPECT_EQ(ToHex(data.Lookup("K", Variant(key), "B").AsString()), "00000001");
+    data.Edit();
+    data.FieldByName("N")->SetAsInteger(5);
+    data.Post();
+    Commit(data, way);
+    EXPECT_EQ(Row(c.Key), "5|00000001") << "the row changes, its untouched bytes stay";
+    EXPECT_EQ(Row(c.Lookalike), "0|41004200") << "the row of the cut key stays";
+
+    if (way != Cached) {
+      // Refresh reads the row of the key again.
+      ExecuteSQL("update BKEYS set N = 7 where K = " + Literal(c.Key));
+      data.Refresh();
+      EXPECT_EQ(data.FieldByName("N")->AsInteger(), 7);
+    }
+
+    // Bytes written through the field, a leading zero among them, arrive
+    // whole and are not taken for an empty text.
+    data.Edit();
+    data.FieldByName("B")->SetAsString(FromHex("00410001"));
+    data.Post();
+    Commit(data, way);
+    EXPECT_EQ(Row(c.Key).substr(Row(c.Key).find('|')), "|00410001");
+
+    data.Delete();
+    Commit(data, way);
+    EXPECT_EQ(Row(c.Key), "none");
+    EXPECT_EQ(Row(c.Lookalike), "0|41004200");
+
+    // Inserted again through the field, for the next way.
+    data.Append();
+    data.FieldByName("K")->SetAsString(key);
+    data.FieldByName("N")->SetAsInteger(0);
+    data.FieldByName("B")->SetAsString(FromHex("00000001"));
+    data.Post();
+    Commit(data, way);
+    EXPECT_EQ(Row(c.Key), "0|00000001");
+    data.Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, BytesKey,
+    ::testing::Values(
+        TBytesKeyCase{"OctetsCharZeroInside", "char(4) character set octets", "41004200", "41000000"},
+        TBytesKeyCase{"OctetsCharEndsBelowBlank", "char(4) character set octets", "41424301", "41424300"},
+        TBytesKeyCase{"OctetsCharZeroFirst", "char(4) character set octets", "00000001", "00000000"},
+        // The server pads bytes with zeros to compare them: 4100 is 41.
+        TBytesKeyCase{"OctetsVarcharZeroInside", "varchar(4) character set octets", "410042", "41"},
+        TBytesKeyCase{"OctetsVarcharLong", "varchar(16) character set octets",
+                      "8F00A1B2C3D4E5F60718293A4B5C6D01", "8F"},
+        TBytesKeyCase{"NoneCharZeroInside", "char(4) character set none", "8000FF01", "80202020"},
+        TBytesKeyCase{"NoneVarcharZeroInside", "varchar(4) character set none", "8000FF", "80"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

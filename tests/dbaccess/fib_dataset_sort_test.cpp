@@ -364,6 +364,55 @@ TEST_F(SortTest, LookupHalvesOverRecordsSortedByItsKeys) {
   EXPECT_EQ(data.Lookup("PHONE", Variant(200042), "HOME_ID").AsInteger(), 42);
 }
 
+// OCTETS values sort in the order of their bytes, zero bytes and a last
+// byte below a blank included, as the server orders them; NONE, text to
+// the programs that use it, in the order of the letters. The sorted search,
+// the walk and lookup find each value whole.
+TEST_F(SortTest, BytesSortByEveryByteAndAreFoundWhole) {
+  ExecuteSQL("create table BYTES_KEYS (ID integer, B varchar(4) character set octets,"
+             " C char(4) character set none, L varchar(12) character set octets)");
+  const char* rows[][2] = {{"1", "410042"}, {"2", "41"}, {"3", "4100"}, {"4", "0001"},
+                           {"5", "80FF"},   {"6", "4101"}, {"7", "00"}};
+  for (const auto& row : rows)
+    ExecuteSQL(std::string("insert into BYTES_KEYS values (") + row[0] + ", x'" + row[1] + "', cast(x'" +
+               row[1] + "' as char(4) character set none), x'" + row[1] + row[1] + row[1] + "')");
+  auto* data = new TProbeDataSet(&Form());  // owned by the form
+  data->SetName("fdsBytes");
+  data->SetDatabase(&DB());
+  data->SetTransaction(&TR());
+  data->SelectSQL().SetText("select ID, B, C, L from BYTES_KEYS order by ID");
+  data->Open();
+  // The same bytes three times over (L, held in the string store) order
+  // the records otherwise: 410041004100 comes before 414141.
+  const struct {
+    const char* Key;
+    const char* Ascending;
+    const char* Descending;
+  } sorts[] = {{"B", "7,4,2,3,1,6,5", "5,6,1,3,2,4,7"},
+               {"L", "7,4,3,1,6,2,5", "5,2,6,1,3,4,7"},
+               {"C", nullptr, nullptr}};
+  for (const auto& sort : sorts) {
+    const char* key = sort.Key;
+    SCOPED_TRACE(key);
+    data->Sort({key});
+    if (sort.Ascending != nullptr) {
+      EXPECT_EQ(Ids(*data), sort.Ascending);
+    }
+    data->Sort({key}, {false});
+    if (sort.Descending != nullptr) {
+      EXPECT_EQ(Ids(*data), sort.Descending);
+    }
+    for (data->First(); !data->Eof(); data->Next()) {
+      const Variant value = data->FieldByName(key)->Value();
+      const int walked = data->SearchInCache(key, value, 0);
+      EXPECT_EQ(walked, data->RecNo() - 1);
+      EXPECT_EQ(data->SearchInCache(key, value, 8), walked);
+      EXPECT_EQ(data->Lookup(key, value, "ID").AsInteger(), data->FieldByName("ID")->AsInteger());
+    }
+  }
+  data->CheckInvariants();
+}
+
 // Keep-sorting puts the current record back in its place after its values
 // changed; moving it by hand stands in for the change.
 TEST_F(SortTest, KeepSortingPlacesTheCurrentRecordAndKeepsItCurrent) {

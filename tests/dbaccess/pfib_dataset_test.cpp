@@ -262,6 +262,30 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Nothing", "HOME_ID > 1000", false, [](int) { return false; }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A filter sees bytes (OCTETS, NONE) whole: a zero byte or a low last byte
+// does not make another value equal to the constant.
+TEST_F(ProgramDataSetTest, AFilterComparesBytesWhole) {
+  ExecuteSQL("create table FBYTES (ID integer, B varchar(4) character set octets, C char(4) character set none)");
+  for (const char* row : {"1, x'41', x'41'", "2, x'410042', x'410042'", "3, x'4101', x'4101'", "4, x'41', x'41'"})
+    ExecuteSQL(std::string("insert into FBYTES values (") + row + ")");
+  TpFIBDataSet& data = NewDataSet({"select ID, B, C from FBYTES order by ID"}, "fdsBytes");
+  data.Open();
+  const struct {
+    const char* Filter;
+    const char* Ids;
+  } cases[] = {{"B = 'A'", "1,4"}, {"B <> 'A'", "2,3"}, {"C = 'A'", "1,4"}, {"C <> 'A'", "2,3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    data.SetFilter(c.Filter);
+    data.SetFiltered(true);
+    std::string ids;
+    for (data.First(); !data.Eof(); data.Next())
+      ids += (ids.empty() ? "" : ",") + data.FieldByName("ID")->AsString();
+    EXPECT_EQ(ids, c.Ids);
+    data.SetFiltered(false);
+  }
+}
+
 TEST_F(ProgramDataSetTest, OnFilterRecordDecidesAfterTheExpression) {
   Home().OpenWithParams({Variant("HOME_ID <= 20")});
   Home().SetFilter("HOME_ID > 10");

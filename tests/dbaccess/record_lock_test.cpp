@@ -159,7 +159,7 @@ TEST_F(RecordLockTest, TheLockErrorHandlerMayRetryAbortOrChangeTheMessage) {
 
 // Under cached updates the lock finds the record by the values it was read
 // with, every digit and tenth of a millisecond of them, also where its field
-// shows them coarser.
+// shows them coarser, and every byte of a key of bytes.
 struct TLockKeyCase {
   const char* Name;
   const char* Type;
@@ -186,7 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TLockKeyCase{"WideNumeric", "numeric(18,6)", "9223372036854.775807"},
                       TLockKeyCase{"BeyondCurrency", "numeric(18,2)", "92233720368547758.07"},
                       TLockKeyCase{"TimeOfDay", "time", "'23:59:59.9999'"},
-                      TLockKeyCase{"TimeStamp", "timestamp", "'2024-02-29 13:45:30.1234'"}),
+                      TLockKeyCase{"TimeStamp", "timestamp", "'2024-02-29 13:45:30.1234'"},
+                      TLockKeyCase{"OctetsZeroInside", "char(16) character set octets",
+                                   "x'8F00A1B2C3D4E5F60718293A4B5C6D7E'"},
+                      TLockKeyCase{"OctetsZeroFirst", "char(4) character set octets", "x'00000001'"},
+                      TLockKeyCase{"NoneZeroInside", "varchar(4) character set none",
+                                   "cast(x'8000FF' as varchar(4) character set none)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RecordLockTest, WithoutAModifyTextThereIsNothingToLockWith) {

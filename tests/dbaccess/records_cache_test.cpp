@@ -228,6 +228,53 @@ TEST(RecordsCache, ATextThatFillsItsColumnIsStoredAndReadByItsLength) {
   Check(*cache);
 }
 
+// A counted column holds bytes: a zero byte or a blank at the end is part of
+// the value, and the two bytes after the column carry its length.
+TEST(RecordsCache, ACountedColumnKeepsEveryByteAndItsLength) {
+  constexpr int BytesLength = NameLength - 2;
+  auto cache = std::make_unique<TRecordsCache>(32, BufferSize, RecordSize, 2);
+  cache->AddBlock();
+  cache->SetStringColumn(1, NameOffset, BytesLength, true);
+  cache->SetStringColumn(2, CityOffset, CityLength);
+  // The count behind the column must fit before the next one.
+  EXPECT_THROW(cache->SetStringColumn(1, NameOffset, NameLength, true), EMemManagerError);
+  const auto written = [](std::string_view bytes) {
+    std::vector<char> b(BufferSize, 0);
+    std::memcpy(b.data() + Header + NameOffset, bytes.data(), bytes.size());
+    const auto count = static_cast<std::uint16_t>(bytes.size());
+    std::memcpy(b.data() + Header + NameOffset + BytesLength, &count, 2);
+    std::memcpy(b.data() + Header + CityOffset, "City", 4);
+    return b;
+  };
+  const auto read = [&](int n) {
+    std::vector<char> b(BufferSize, 'x');
+    cache->ReadRecord(n, b.data());
+    std::uint16_t count = 0;
+    std::memcpy(&count, b.data() + Header + NameOffset + BytesLength, 2);
+    return std::string(b.data() + Header + NameOffset, count) + "|" +
+           std::string(b.data() + Header + CityOffset, strnlen(b.data() + Header + CityOffset, CityLength));
+  };
+  const std::string values[] = {std::string("\0", 1), std::string("A\0B\0\0", 5), "ab \x01  ",
+                                std::string("\x80\xFF\0\x01\x02\x03\x04\x05\x06\x07", 10), ""};
+  int n = 0;
+  for (const std::string& value : values) {
+    cache->WriteRecord(++n, written(value).data(), true);
+    EXPECT_EQ(read(n), value + "|City") << n;
+  }
+  // Texts set directly are kept as they are, neither cut at a zero nor
+  // trimmed; only the column bounds them.
+  cache->SetString(0, 0, std::string("ab\0  ", 5));
+  EXPECT_EQ(read(1), std::string("ab\0  ", 5) + "|City");
+  cache->SetString(0, 0, "0123456789ABC");
+  EXPECT_EQ(read(1), "0123456789|City");
+  const std::string chars("x\0y \x01     ", BytesLength);
+  cache->SetStringBuffer(0, 0, true, -1, chars.data());
+  EXPECT_EQ(read(1), chars + "|City");
+  cache->SetStringBuffer(0, 0, true, 4, chars.data());
+  EXPECT_EQ(read(1), chars.substr(0, 4) + "|City");
+  Check(*cache);
+}
+
 TEST(RecordsCache, AFailedWriteLeavesNoRecordBehind) {
   TRecordsCache cache(32, BufferSize, RecordSize, 2);  // no block yet
   const auto in = Buffer(Sample(1));
