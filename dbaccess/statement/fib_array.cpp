@@ -48,6 +48,40 @@ void Check(ISC_STATUS result, TObject* sender) {
 
 std::string NameOf(const char* field) { return std::string(field, strnlen(field, 32)); }
 
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The character set of a text array column's elements, from its domain:
+// the array descriptor has none. One singleton select, no statement kept;
+// NoCharSet where the column is not found.
+int ElementCharSet(TClientHandle* database, TClientHandle* transaction, const std::string& relation,
+                   const std::string& field, TObject* sender) {
+  // Always one row, Null when the column is unknown.
+  const std::string text =
+      "select (select f.RDB$CHARACTER_SET_ID from RDB$RELATION_FIELDS r join RDB$FIELDS f"
+      " on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = " +
+      Quoted(relation) + " and r.RDB$FIELD_NAME = " + Quoted(field) + ") from RDB$DATABASE";
+  ISC_SHORT charSet = 0;
+  ISC_SHORT indicator = -1;
+  XSQLDA output{};
+  output.version = SQLDA_VERSION1;
+  output.sqln = 1;
+  output.sqld = 1;
+  output.sqlvar[0].sqltype = SQL_SHORT + 1;
+  output.sqlvar[0].sqllen = sizeof(charSet);
+  output.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&charSet);
+  output.sqlvar[0].sqlind = &indicator;
+  // Dialect 1: every database takes it, and the text uses nothing that
+  // differs between dialects.
+  Check(ClientAPI().isc_dsql_exec_immed2(StatusVector(), database, transaction, 0, text.c_str(), 1, nullptr,
+                                         &output),
+        sender);
+  return indicator < 0 ? TpFIBArray::NoCharSet : charSet;
+}
+
 // value × 10^shift exactly, rounded half away from zero when shift < 0;
 // false when it does not fit 64 bits.
 bool RescaleExact(std::int64_t value, int shift, std::int64_t& result) {
@@ -177,11 +211,18 @@ TpFIBArray::TpFIBArray(TClientHandle* database, TClientHandle* transaction, std:
                                             Native(FDesc)),
         FSender);
   Describe();
+  if (FFieldType == ftString) FCharSet = ElementCharSet(database, transaction, relation, field, FSender);
 }
 
-TpFIBArray::TpFIBArray(const TArrayDesc& desc, TObject* sender) : FDesc(desc), FSender(sender) { Describe(); }
+TpFIBArray::TpFIBArray(const TArrayDesc& desc, TObject* sender, int charSet)
+    : FDesc(desc), FSender(sender) {
+  Describe();
+  if (FFieldType == ftString) FCharSet = charSet;
+}
 
-std::unique_ptr<TpFIBArray> TpFIBArray::Clone() const { return std::make_unique<TpFIBArray>(FDesc, FSender); }
+std::unique_ptr<TpFIBArray> TpFIBArray::Clone() const {
+  return std::make_unique<TpFIBArray>(FDesc, FSender, FCharSet);
+}
 
 void TpFIBArray::Describe() {
   FDesc.Dimensions = std::clamp<std::int16_t>(FDesc.Dimensions, 0, 16);
@@ -267,9 +308,12 @@ Variant TpFIBArray::ElementAt(const char* at) const {
   const int scale = FDesc.Scale;
   switch (FDesc.DataType) {
     case blr_text: {
-      // A text that fills its element has no terminator.
-      std::string text(at, strnlen(at, static_cast<std::size_t>(length)));
-      while (!text.empty() && text.back() == ' ') text.pop_back();
+      // Bytes fill their element, zeros too; a text that fills its element
+      // has no terminator.
+      const bool binary = FCharSet == CharSetOctets || FCharSet == CharSetNone;
+      std::string text(at, binary ? static_cast<std::size_t>(length) : strnlen(at, static_cast<std::size_t>(length)));
+      if (FCharSet != CharSetOctets)
+        while (!text.empty() && text.back() == ' ') text.pop_back();
       return Variant(std::move(text));
     }
     case blr_varying:
@@ -370,10 +414,17 @@ void TpFIBArray::StoreElement(char* at, const Variant& value) const {
     case blr_varying: {
       const std::string text = null ? std::string(1, '\0') : value.AsString();
       const std::size_t n = std::min(text.size(), static_cast<std::size_t>(length));
+      const bool binary = FCharSet == CharSetOctets || FCharSet == CharSetNone;
+      // A varying element ends at its first zero: bytes holding one would
+      // be stored cut.
+      if (FDesc.DataType == blr_varying && binary && !null && std::memchr(text.data(), 0, n) != nullptr)
+        RaiseClientError(ceInvalidDataConversion);
       std::memcpy(at, text.data(), n);
-      // A fixed text is padded as the server pads it; a varying one ends
-      // with its terminator (its stride leaves room for one).
-      std::memset(at + n, FDesc.DataType == blr_text ? ' ' : '\0', static_cast<std::size_t>(ElementStride()) - n);
+      // A fixed text is padded as the server pads it (OCTETS with zeros,
+      // others with blanks); a varying one ends with its terminator (its
+      // stride leaves room for one).
+      const char pad = FDesc.DataType == blr_text && FCharSet != CharSetOctets ? ' ' : '\0';
+      std::memset(at + n, pad, static_cast<std::size_t>(ElementStride()) - n);
       break;
     }
     case blr_short:

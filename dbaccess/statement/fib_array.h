@@ -14,7 +14,12 @@
 // text the element length + 2, holding a zero-terminated text (the
 // client's layout). Fixed texts are read up to their length or their first
 // zero and lose their trailing blanks; written, they are cut to the element
-// and padded with blanks. Scaled 16- and 32-bit integers (NUMERIC,
+// and padded with blanks. Elements of a binary character set are bytes, not
+// text: a fixed OCTETS element keeps all its bytes, zeros too, is never
+// trimmed and is padded with zeros as the server pads it; a fixed NONE
+// element keeps all its bytes but its trailing blanks. A varying element
+// travels zero-terminated, so one holding a zero byte cannot be written.
+// The descriptor carries no character set: it is read with it, once. Scaled 16- and 32-bit integers (NUMERIC,
 // DECIMAL) read as doubles, which carry them exactly. A scaled 64-bit
 // element reads as a currency where four decimals hold it, else as a double
 // where that reads back as the same decimal, else as its decimal text.
@@ -62,13 +67,21 @@ class TpFIBArray : public TObject {
   // raised for the sender (may be null).
   TpFIBArray(TClientHandle* database, TClientHandle* transaction, std::string_view relationName,
              std::string_view fieldName, TObject* sender = nullptr);
-  // From a descriptor known already.
-  explicit TpFIBArray(const TArrayDesc& desc, TObject* sender = nullptr);
+  // From a descriptor known already, with its elements' character set
+  // (NoCharSet: read as text).
+  explicit TpFIBArray(const TArrayDesc& desc, TObject* sender = nullptr, int charSet = NoCharSet);
 
   // Another object of the same column and sender.
   std::unique_ptr<TpFIBArray> Clone() const;
 
+  static constexpr int NoCharSet = -1;
+  static constexpr int CharSetNone = 0;
+  static constexpr int CharSetOctets = 1;
+
   const TArrayDesc& Desc() const { return FDesc; }
+  // The server's number of the character set of text elements (NONE 0,
+  // OCTETS 1); NoCharSet for other elements or where it is not known.
+  int CharSet() const { return FCharSet; }
   const std::string& RelationName() const { return FRelationName; }
   const std::string& FieldName() const { return FFieldName; }
   // The framework's type of one element: ftString, ftSmallint, ftInteger,
@@ -141,6 +154,7 @@ class TpFIBArray : public TObject {
   std::string FRelationName;
   std::string FFieldName;
   TFieldType FFieldType = ftUnknown;
+  int FCharSet = NoCharSet;
   // Server errors are raised for it; not owned.
   TObject* FSender = nullptr;
 };

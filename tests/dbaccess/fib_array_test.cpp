@@ -38,6 +38,12 @@ Variant Grid() {
   return a;
 }
 
+// Bytes, zeros among them.
+template <std::size_t N>
+std::string Bytes(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 Variant Money(std::int64_t tenThousandths) { return Variant(TCurrency{tenThousandths}); }
 
 Variant Date(int y, int m, int d) { return Variant::FromDate(EncodeDate(y, m, d)); }
@@ -75,7 +81,9 @@ class ArrayColumnTest : public ConnectionTest {
         " NA numeric(9,2)[1:2], BA bigint[1:2], N18 numeric(18,3)[1:2], FA float[1:2],"
         " DA double precision[1:2], DTA date[1:2], TMA time[1:2], TSA timestamp[1:2],"
         " CA char(5)[1:3], VA varchar(5)[1:3], C4 numeric(18,4)[1:3], C2 numeric(18,2)[1:2],"
-        " C8 numeric(18,8)[1:3], C18 numeric(18,18)[1:2], S4 numeric(4,4)[1:2], L9 numeric(9,9)[1:2])");
+        " C8 numeric(18,8)[1:3], C18 numeric(18,18)[1:2], S4 numeric(4,4)[1:2], L9 numeric(9,9)[1:2],"
+        " OC char(4)[1:3] character set octets, OV varchar(4)[1:3] character set octets,"
+        " NC char(4)[1:3] character set none, NV varchar(4)[1:3] character set none)");
     MakeConnection();
   }
 
@@ -115,7 +123,7 @@ struct TArrayCase {
   Variant Written;
   Variant Read;
   // An element as the server sees it (a select of "Column[index]") and its text.
-  std::vector<std::pair<const char*, const char*>> OnServer;
+  std::vector<std::pair<std::string, std::string>> OnServer;
 };
 
 void PrintTo(const TArrayCase& c, std::ostream* out) { *out << c.Name; }
@@ -227,6 +235,34 @@ std::vector<TArrayCase> ArrayCases() {
        List(1, {"abcdefgh", "12345", "z"}),
        List(1, {"abcde", "12345", "z"}),
        {{"VA[1]", "abcde"}, {"VA[2]", "12345"}}},
+      // Elements of a binary character set are bytes: an OCTETS element
+      // keeps zeros first, inside and last, a low last byte and trailing
+      // blanks, and a short one is padded with zeros as the server pads it.
+      {"OctetsCharElementsKeepEveryByte",
+       "OC",
+       List(1, {Bytes("\x00\x41\x42\x00"), Bytes("\x80\xFF\x43\x01"), Bytes("\xFF\x20\x20")}),
+       List(1, {Bytes("\x00\x41\x42\x00"), Bytes("\x80\xFF\x43\x01"), Bytes("\xFF\x20\x20\x00")}),
+       {{"OC[1]", Bytes("\x00\x41\x42\x00")},
+        {"OC[2]", Bytes("\x80\xFF\x43\x01")},
+        {"OC[3]", Bytes("\xFF\x20\x20\x00")}}},
+      {"OctetsCharElementsOfZerosAndNull",
+       "OC",
+       List(1, {Bytes("\x00\x00\x00\x01"), Variant::Null(), Bytes("\x00")}),
+       List(1, {Bytes("\x00\x00\x00\x01"), Bytes("\x00\x00\x00\x00"), Bytes("\x00\x00\x00\x00")}),
+       {{"OC[1]", Bytes("\x00\x00\x00\x01")}, {"OC[3]", Bytes("\x00\x00\x00\x00")}}},
+      // A NONE element keeps every byte but its trailing blanks.
+      {"NoneCharElementsKeepEveryByteButTrailingBlanks",
+       "NC",
+       List(1, {Bytes("\x00\x41\x00\x42"), Bytes("\x80\xFF\x00\x01"), Bytes("\x41\x00\x20")}),
+       List(1, {Bytes("\x00\x41\x00\x42"), Bytes("\x80\xFF\x00\x01"), Bytes("\x41\x00")}),
+       {{"NC[1]", Bytes("\x00\x41\x00\x42")},
+        {"NC[2]", Bytes("\x80\xFF\x00\x01")},
+        {"NC[3]", Bytes("\x41\x00\x20\x20")}}},
+      {"VaryingBinaryElementsKeepHighAndLowBytesAndBlanks",
+       "OV",
+       List(1, {Bytes("\x80\xFF\x01"), Bytes("\x41\x20\x20"), Bytes("\x01")}),
+       List(1, {Bytes("\x80\xFF\x01"), Bytes("\x41\x20\x20"), Bytes("\x01")}),
+       {{"OV[1]", Bytes("\x80\xFF\x01")}, {"OV[2]", Bytes("\x41\x20\x20")}, {"OV[3]", Bytes("\x01")}}},
   };
 }
 
@@ -315,6 +351,17 @@ TEST_F(ArrayColumnTest, ValuesThatDoNotFitTheColumnAreRefused) {
         << VarToStr(value);
   EXPECT_EQ(ClientErrorOf([&] { wide.ParamByName("C8").SetArrayValues(List(1, {Money(INT64_MAX), 0, 0})); }),
             ceInvalidDataConversion);
+  // A varying element travels zero-terminated: bytes holding a zero, which
+  // would be stored cut, are refused.
+  TFIBQuery& bytes = NewQuery("insert into ARR (ID, OV, NV) values (:ID, :OV, :NV)");
+  bytes.Prepare();
+  for (const char* column : {"OV", "NV"})
+    for (const std::string& value : {Bytes("\x00\x41"), Bytes("\x41\x00\x42"), Bytes("\x41\x00")}) {
+      EXPECT_EQ(ClientErrorOf([&] { bytes.ParamByName(column).SetArrayValues(List(1, {"x", value})); }),
+                ceInvalidDataConversion)
+          << column;
+      EXPECT_TRUE(bytes.ParamByName(column).IsNull()) << column;
+    }
 }
 
 TEST_F(ArrayColumnTest, VariantAssignmentWritesArraysAndMacroTextsFindTheirColumn) {
