@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -428,6 +429,33 @@ TFamily MoreArrays() {
                                        {List(1, {"9,223372036854775807", "-9,223372036854775808"}),
                                         List(1, {"0,000000000000000001", 0}),
                                         List(1, {0.5, "-0,999999999999999999"})}));
+  // Elements of a binary character set are bytes: zeros first, inside and
+  // last, bytes at and above 0x80, a last byte below a blank, trailing
+  // blanks (which only a fixed NONE element loses); a varying element
+  // cannot carry a zero.
+  const auto bytes = [](std::initializer_list<int> values) {
+    std::string text;
+    for (int b : values) text += static_cast<char>(b);
+    return Variant(text);
+  };
+  family.Columns.push_back(ArrayColumn(
+      "AOC", "char(4)[1:2] character set octets", 1,
+      {List(1, {bytes({0x00, 0x41, 0x42, 0x00}), bytes({0x80, 0xFF, 0x43, 0x01})}),
+       List(1, {bytes({0xFF, 0x20, 0x20, 0x00}), bytes({0x00, 0x00, 0x00, 0x00})}),
+       List(1, {bytes({0x41, 0x20, 0x20, 0x20}), bytes({0x00, 0x00, 0x00, 0x01})})}));
+  family.Columns.push_back(ArrayColumn(
+      "ANC", "char(4)[1:2] character set none", 1,
+      {List(1, {bytes({0x00, 0x41, 0x00, 0x42}), bytes({0x80, 0xFF, 0x00, 0x01})}),
+       List(1, {bytes({0x41, 0x42, 0x20, 0x20}), bytes({0x00, 0x00, 0x00, 0x00})}),
+       List(1, {bytes({0x41, 0x42, 0x43, 0x01}), bytes({0x20, 0x41, 0x00, 0x20})})}));
+  family.Columns.push_back(ArrayColumn("AOV", "varchar(4)[1:2] character set octets", 1,
+                                       {List(1, {bytes({0x80, 0xFF, 0x01}), bytes({0x41, 0x20, 0x20})}),
+                                        List(1, {bytes({0x01}), bytes({})}),
+                                        List(1, {bytes({0xFF, 0xFE, 0xFD, 0xFC}), bytes({0x20})})}));
+  family.Columns.push_back(ArrayColumn("ANV", "varchar(4)[1:2] character set none", 1,
+                                       {List(1, {bytes({0x80, 0xFF, 0x01}), bytes({0x41, 0x20, 0x20})}),
+                                        List(1, {bytes({0x1F}), bytes({})}),
+                                        List(1, {bytes({0xFF, 0xFE, 0xFD, 0xFC}), bytes({0x20})})}));
   family.Columns.push_back(ArrayColumn("ABO", "boolean[1:2]", 1,
                                        {List(1, {true, false}), List(1, {false, true}), List(1, {true, true})}));
   return family;
