@@ -214,8 +214,7 @@ TpFIBArray::TpFIBArray(TClientHandle* database, TClientHandle* transaction, std:
   if (FFieldType == ftString) FCharSet = ElementCharSet(database, transaction, relation, field, FSender);
 }
 
-TpFIBArray::TpFIBArray(const TArrayDesc& desc, TObject* sender, int charSet)
-    : FDesc(desc), FSender(sender) {
+TpFIBArray::TpFIBArray(const TArrayDesc& desc, TObject* sender, int charSet) : FDesc(desc), FSender(sender) {
   Describe();
   if (FFieldType == ftString) FCharSet = charSet;
 }
@@ -311,7 +310,8 @@ Variant TpFIBArray::ElementAt(const char* at) const {
       // Bytes fill their element, zeros too; a text that fills its element
       // has no terminator.
       const bool binary = FCharSet == CharSetOctets || FCharSet == CharSetNone;
-      std::string text(at, binary ? static_cast<std::size_t>(length) : strnlen(at, static_cast<std::size_t>(length)));
+      std::string text(
+          at, binary ? static_cast<std::size_t>(length) : strnlen(at, static_cast<std::size_t>(length)));
       if (FCharSet != CharSetOctets)
         while (!text.empty() && text.back() == ' ') text.pop_back();
       return Variant(std::move(text));

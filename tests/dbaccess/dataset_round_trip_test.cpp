@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -23,8 +23,8 @@
 #include <memory>
 #include <ostream>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbaccess/connection/transaction.h"
@@ -438,24 +438,24 @@ TFamily MoreArrays() {
     for (int b : values) text += static_cast<char>(b);
     return Variant(text);
   };
+  family.Columns.push_back(
+      ArrayColumn("AOC", "char(4)[1:2] character set octets", 1,
+                  {List(1, {bytes({0x00, 0x41, 0x42, 0x00}), bytes({0x80, 0xFF, 0x43, 0x01})}),
+                   List(1, {bytes({0xFF, 0x20, 0x20, 0x00}), bytes({0x00, 0x00, 0x00, 0x00})}),
+                   List(1, {bytes({0x41, 0x20, 0x20, 0x20}), bytes({0x00, 0x00, 0x00, 0x01})})}));
+  family.Columns.push_back(
+      ArrayColumn("ANC", "char(4)[1:2] character set none", 1,
+                  {List(1, {bytes({0x00, 0x41, 0x00, 0x42}), bytes({0x80, 0xFF, 0x00, 0x01})}),
+                   List(1, {bytes({0x41, 0x42, 0x20, 0x20}), bytes({0x00, 0x00, 0x00, 0x00})}),
+                   List(1, {bytes({0x41, 0x42, 0x43, 0x01}), bytes({0x20, 0x41, 0x00, 0x20})})}));
   family.Columns.push_back(ArrayColumn(
-      "AOC", "char(4)[1:2] character set octets", 1,
-      {List(1, {bytes({0x00, 0x41, 0x42, 0x00}), bytes({0x80, 0xFF, 0x43, 0x01})}),
-       List(1, {bytes({0xFF, 0x20, 0x20, 0x00}), bytes({0x00, 0x00, 0x00, 0x00})}),
-       List(1, {bytes({0x41, 0x20, 0x20, 0x20}), bytes({0x00, 0x00, 0x00, 0x01})})}));
+      "AOV", "varchar(4)[1:2] character set octets", 1,
+      {List(1, {bytes({0x80, 0xFF, 0x01}), bytes({0x41, 0x20, 0x20})}), List(1, {bytes({0x01}), bytes({})}),
+       List(1, {bytes({0xFF, 0xFE, 0xFD, 0xFC}), bytes({0x20})})}));
   family.Columns.push_back(ArrayColumn(
-      "ANC", "char(4)[1:2] character set none", 1,
-      {List(1, {bytes({0x00, 0x41, 0x00, 0x42}), bytes({0x80, 0xFF, 0x00, 0x01})}),
-       List(1, {bytes({0x41, 0x42, 0x20, 0x20}), bytes({0x00, 0x00, 0x00, 0x00})}),
-       List(1, {bytes({0x41, 0x42, 0x43, 0x01}), bytes({0x20, 0x41, 0x00, 0x20})})}));
-  family.Columns.push_back(ArrayColumn("AOV", "varchar(4)[1:2] character set octets", 1,
-                                       {List(1, {bytes({0x80, 0xFF, 0x01}), bytes({0x41, 0x20, 0x20})}),
-                                        List(1, {bytes({0x01}), bytes({})}),
-                                        List(1, {bytes({0xFF, 0xFE, 0xFD, 0xFC}), bytes({0x20})})}));
-  family.Columns.push_back(ArrayColumn("ANV", "varchar(4)[1:2] character set none", 1,
-                                       {List(1, {bytes({0x80, 0xFF, 0x01}), bytes({0x41, 0x20, 0x20})}),
-                                        List(1, {bytes({0x1F}), bytes({})}),
-                                        List(1, {bytes({0xFF, 0xFE, 0xFD, 0xFC}), bytes({0x20})})}));
+      "ANV", "varchar(4)[1:2] character set none", 1,
+      {List(1, {bytes({0x80, 0xFF, 0x01}), bytes({0x41, 0x20, 0x20})}), List(1, {bytes({0x1F}), bytes({})}),
+       List(1, {bytes({0xFF, 0xFE, 0xFD, 0xFC}), bytes({0x20})})}));
   family.Columns.push_back(ArrayColumn("ABO", "boolean[1:2]", 1,
                                        {List(1, {true, false}), List(1, {false, true}), List(1, {true, true})}));
   return family;

@@ -130,7 +130,11 @@ void PrintTo(const TArrayCase& c, std::ostream* out) { *out << c.Name; }
 
 std::vector<TArrayCase> ArrayCases() {
   return {
-      {"IntegerGridKeepsItsIndices", "IA", Grid(), Grid(), {{"IA[1,2]", "12"}, {"IA[2,1]", "21"}, {"IA[3,2]", "32"}}},
+      {"IntegerGridKeepsItsIndices",
+       "IA",
+       Grid(),
+       Grid(),
+       {{"IA[1,2]", "12"}, {"IA[2,1]", "21"}, {"IA[3,2]", "32"}}},
       {"SmallintFromLowBoundZero",
        "SA",
        List(0, {-32768, Variant(std::int16_t{7}), "32767"}),
@@ -158,7 +162,9 @@ std::vector<TArrayCase> ArrayCases() {
        "C4",
        List(1, {Money(1234567890123456789), "-98765432109876,5432", Variant(std::int64_t{-922337203685477})}),
        List(1, {Money(1234567890123456789), Money(-987654321098765432), Money(-9223372036854770000)}),
-       {{"C4[1]", "123456789012345.6789"}, {"C4[2]", "-98765432109876.5432"}, {"C4[3]", "-922337203685477.0000"}}},
+       {{"C4[1]", "123456789012345.6789"},
+        {"C4[2]", "-98765432109876.5432"},
+        {"C4[3]", "-922337203685477.0000"}}},
       {"WideScaledNumericAtItsExtremes",
        "C4",
        List(1, {"922337203685477,5807", "-922337203685477.5808", Money(0)}),
@@ -357,7 +363,9 @@ TEST_F(ArrayColumnTest, ValuesThatDoNotFitTheColumnAreRefused) {
   bytes.Prepare();
   for (const char* column : {"OV", "NV"})
     for (const std::string& value : {Bytes("\x00\x41"), Bytes("\x41\x00\x42"), Bytes("\x41\x00")}) {
-      EXPECT_EQ(ClientErrorOf([&] { bytes.ParamByName(column).SetArrayValues(List(1, {"x", value})); }),
+      EXPECT_EQ(ClientErrorOf([&] {
+                  bytes.ParamByName(column).SetArrayValues(List(1, {"x", value}));
+                }),
                 ceInvalidDataConversion)
           << column;
       EXPECT_TRUE(bytes.ParamByName(column).IsNull()) << column;
