@@ -277,7 +277,9 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     TRecordBuffer record = ActiveBuffer();
     const auto index = static_cast<std::size_t>(column - FColumns.data());
     char* target = reinterpret_cast<char*>(record) + column->Offset;
-    if (buffer != nullptr) {
+    if (buffer != nullptr && field->DataType() == ftString) {
+      // Only a text field can be one (the type compared first: far cheaper
+      // than the cast, on every write to a field).
       auto* fibString = dynamic_cast<TFIBStringField*>(field);
       if (fibString != nullptr && fibString->EmptyStrToNull() && static_cast<const char*>(buffer)[0] == '\0' &&
           !(ColumnDefaultsToEmptyString(*column, field) && !column->Nullable))
