@@ -180,12 +180,11 @@ class TFIBQuery : public TComponent, private TSQLDAOwner {
   // Replaces the main WHERE clause (or adds one) in the text.
   void SetMainWhereClause(std::string_view condition);
 
-  // The component the server's errors of this statement name: the one set
-  // (a statement the layer makes for itself names what it works for), else
-  // the statement itself when it has a name or an owner to be named by,
-  // else its connection, so that no error names nothing.
+  // The component the server's errors of this statement name: the
+  // statement itself, or, for one with no name and no named owner (those
+  // the layer makes for itself), the connection it works on, so that no
+  // error names nothing.
   TComponent* ErrorSender() const;
-  void SetErrorSender(TComponent* sender) { FErrorSender = sender; }
 
   // Client error 29 (28) with the operation and this statement's path when
   // no cursor is open (a cursor is open).
