@@ -104,9 +104,11 @@ void TFIBQuery::SQLChanged(TObject*) {
 
 TFIBQuery::TTextKind TFIBQuery::TextKind() const {
   if (FTextKind != tkUnknown) return FTextKind;
-  const TTextKind kind = IsBlankText(*FSQL)                                          ? tkBlank
-                         : AnsiSameText(Trim(FSQL->Strings(0)), "No Action") ? tkNoAction
-                                                                             : tkStatement;
+  TTextKind kind = tkStatement;
+  if (IsBlankText(*FSQL))
+    kind = tkBlank;
+  else if (AnsiSameText(Trim(FSQL->Strings(0)), "No Action"))
+    kind = tkNoAction;
   // Within an update of the lines the text is not yet what it will be.
   if (FSQL->UpdateCount() == 0) FTextKind = kind;
   return kind;
