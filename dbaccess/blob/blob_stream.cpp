@@ -336,7 +336,7 @@ std::string TFIBBlobStream::ReadBlob() {
         false);
     if (result == isc_segstr_eof) break;
     // A segment longer than the piece comes in several calls.
-    if (result != 0 && result != isc_segment) RaiseStatusError(Transaction());
+    if (result != 0 && result != isc_segment) RaiseStatusError(Transaction()->ErrorSender());
     got += std::min<std::size_t>(length, want);
   }
   content.resize(got);

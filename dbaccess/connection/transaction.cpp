@@ -12,6 +12,7 @@
 #include "dbaccess/connection/event_lists.h"
 #include "dbaccess/client/parameter_blocks.h"
 #include "dbaccess/trace/trace_hooks.h"
+#include "dbaccess/util/helpers.h"
 #include "framework/core/base/scope_exit.h"
 #include "framework/core/component/strings.h"
 #include "framework/core/system/timer.h"
@@ -170,7 +171,7 @@ void TFIBTransaction::StartTransaction() {
                    false);
     if (result > 0) {
       FHandle.Forget();
-      RaiseStatusError(this);
+      RaiseStatusError(ErrorSender());
     }
   }
   FHandleReleased = false;
@@ -245,13 +246,13 @@ void TFIBTransaction::EndHard(TTransactionAction action, bool force) {
                               : api.isc_rollback_transaction(StatusVector(), FHandle.Address()),
                    false);
     if (result > 0) {
-      if (!force) RaiseStatusError(this);
+      if (!force) RaiseStatusError(ErrorSender());
       if (committing) {
         // A forced commit that fails becomes a rollback, and says so: the
         // links hear of a rollback, and the caller gets the commit's error
         // once the transaction has been cleaned up.
         try {
-          RaiseStatusError(this);
+          RaiseStatusError(ErrorSender());
         } catch (...) {
           if (!failure) failure = std::current_exception();
         }
@@ -365,11 +366,16 @@ bool TFIBTransaction::IsReadCommitted() const {
   return false;
 }
 
+TComponent* TFIBTransaction::ErrorSender() const {
+  if (FDefaultDatabase == nullptr || !ComponentPath(this).empty()) return const_cast<TFIBTransaction*>(this);
+  return FDefaultDatabase;
+}
+
 TStatusWord TFIBTransaction::ClientCall(TStatusWord result, bool raise) {
   RestoreDefaultFPUControlWord();
   FIdle = false;
   for (TFIBDatabase* database : FDatabases) database->MarkBusy(TFIBListKey());
-  if (raise && result > 0) RaiseStatusError(this);
+  if (raise && result > 0) RaiseStatusError(ErrorSender());
   return result;
 }
 

@@ -130,6 +130,11 @@ class TFIBTransaction : public TComponent {
   // floating-point control word, marks the transaction and its databases
   // busy and, when asked, raises the server's error for a result above 0.
   TStatusWord ClientCall(TStatusWord result, bool raise);
+  // The component the server's errors of this transaction name: the
+  // transaction itself, or, for one with no name and no named owner (those
+  // the layer makes for itself), its default connection, so that no error
+  // names nothing.
+  TComponent* ErrorSender() const;
 
   // ---- Databases ----
   int DatabaseCount() const { return static_cast<int>(FDatabases.size()); }

@@ -277,17 +277,16 @@ void TFIBCustomDataSet::CheckInactive() {
 // ---- Added virtual operations -----------------------------------------------------------
 
 bool TFIBCustomDataSet::CanEdit() const {
-  if (!IsBlankText(UpdateSQL())) return true;
+  if (!FUpdateQuery->SQLIsBlank()) return true;
   if (!FCachedUpdates || IsEmpty()) return false;
   return static_cast<TCachedUpdateStatus>(ActiveBuffer()[5]) == cusInserted;
 }
 
-bool TFIBCustomDataSet::CanInsert() const { return !IsBlankText(InsertSQL()); }
-bool TFIBCustomDataSet::CanDelete() const { return !IsBlankText(DeleteSQL()); }
+bool TFIBCustomDataSet::CanInsert() const { return !FInsertQuery->SQLIsBlank(); }
+bool TFIBCustomDataSet::CanDelete() const { return !FDeleteQuery->SQLIsBlank(); }
 
 bool TFIBCustomDataSet::GetCanModify() const {
-  return !IsBlankText(InsertSQL()) || !IsBlankText(UpdateSQL()) ||
-         !IsBlankText(DeleteSQL());
+  return !FInsertQuery->SQLIsBlank() || !FUpdateQuery->SQLIsBlank() || !FDeleteQuery->SQLIsBlank();
 }
 
 bool TFIBCustomDataSet::RecordIsVisible(TRecordBuffer buffer) const {

@@ -330,7 +330,7 @@ void TFIBCustomDataSet::OpenUpdateSavepoint(std::optional<TSavepoint>& savepoint
 }
 
 bool TFIBCustomDataSet::WriteIsOneStatement(TUpdateKind kind) const {
-  return kind == ukDelete || !FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL());
+  return kind == ukDelete || !FOptions.Contains(poRefreshAfterPost) || FRefreshQuery->SQLIsBlank();
 }
 
 void TFIBCustomDataSet::RestoreRecords(const std::vector<std::vector<std::byte>>& records) {
@@ -361,7 +361,7 @@ TFIBQuery& TFIBCustomDataSet::PostStatement(TRecordBuffer buffer) const {
 
 void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
   TFIBQuery& query = PostStatement(buffer);
-  if (IsBlankText(query.SQL())) {
+  if (query.SQLIsBlank()) {
     // Nothing could write this record: saying it was saved would lose it.
     RaiseClientError(&query == FInsertQuery ? ceCannotInsert : ceCannotUpdate, ComponentPath(this));
   }
@@ -375,7 +375,7 @@ void TFIBCustomDataSet::PostBySQL(TRecordBuffer buffer) {
 }
 
 void TFIBCustomDataSet::RefreshPostedRecord(TRecordBuffer buffer) {
-  if (!FOptions.Contains(poRefreshAfterPost) || IsBlankText(RefreshSQL())) return;
+  if (!FOptions.Contains(poRefreshAfterPost) || FRefreshQuery->SQLIsBlank()) return;
   TFIBTransaction* update = UpdateTransaction();
   TFIBTransaction* own = FRefreshQuery->Transaction();
   if (update == nullptr || update == own || !update->Active()) {
@@ -552,7 +552,7 @@ void TFIBCustomDataSet::InternalRefresh() {
 
 bool TFIBCustomDataSet::RefreshRecord(TFIBQuery& query, TRecordBuffer buffer) {
   if (buffer == nullptr) return false;
-  if (IsBlankText(query.SQL()) || !Active()) {
+  if (query.SQLIsBlank() || !Active()) {
     if (Active() && GetRecordCount() > 0) RaiseClientError(ceCannotRefresh, ComponentPath(this));
     return false;
   }
@@ -642,8 +642,11 @@ void TFIBCustomDataSet::DoBeforeEdit() {
   if (!IsEmpty() && (status == cusUnmodified || status == cusInserted)) SaveOldVersion(RecordIndexOf(ActiveBuffer()));
   TDataSet::DoBeforeEdit();
   if (!Active()) RaiseClientError(ceDatasetClosed, "continue after BeforeEdit", ComponentPath(this));
+  // An array field is a bytes field (the type compared first: it is far
+  // cheaper than the cast, and this runs on every edit).
   for (TField* field : Fields())
-    if (auto* array = dynamic_cast<TFIBArrayField*>(field)) array->LoadElementBuffer();
+    if (field->DataType() == ftBytes)
+      if (auto* array = dynamic_cast<TFIBArrayField*>(field)) array->LoadElementBuffer();
 }
 
 void TFIBCustomDataSet::DoBeforeDelete() {

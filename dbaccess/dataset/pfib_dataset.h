@@ -277,6 +277,7 @@ class TpFIBDataSet : public TFIBDataSet, public TUserEventReceiver {
   // String fields whose column defaults to the empty text: a new record
   // starts with it (filled by PrepareFields).
   std::vector<TField*> FEmptyStringDefaults;
+  std::vector<std::byte> FOldRecordRoom;
   // The count and lock statements: components owned by the dataset.
   TFIBQuery* FCountQuery = nullptr;
   TFIBQuery* FLockQuery = nullptr;

@@ -31,7 +31,7 @@ bool ReturnsRow(TFIBSQLTypes type) {
 // ---- Allowed modifications ---------------------------------------------------------------
 
 bool TpFIBDataSet::IsNoAction(const TFIBQuery& query) {
-  return query.SQL().Count() > 0 && AnsiSameText(Trim(query.SQL().Strings(0)), "No Action");
+  return query.SQLIsNoAction();
 }
 
 bool TpFIBDataSet::AutoSqlAllowed() const {
@@ -42,7 +42,7 @@ bool TpFIBDataSet::AutoSqlAllowed() const {
 
 bool TpFIBDataSet::DetailActive(TUpdateKind kind) const {
   for (const TDetailStatement& detail : FDetailStatements[kind])
-    if (detail.Active && detail.Query && !IsBlankText(detail.Query->SQL())) return true;
+    if (detail.Active && detail.Query && !detail.Query->SQLIsBlank()) return true;
   return false;
 }
 
@@ -79,7 +79,7 @@ TFIBQuery& TpFIBDataSet::StatementOf(TUpdateKind kind) const {
 
 void TpFIBDataSet::CheckModifyRights(TUpdateKind kind) {
   TFIBQuery& query = StatementOf(kind);
-  if (IsBlankText(query.SQL()) || query.Prepared() || IsNoAction(query)) return;
+  if (query.SQLIsBlank() || query.Prepared() || IsNoAction(query)) return;
   // Prepared under the dataset's own transaction, which is running.
   TFIBTransaction* saved = query.Transaction();
   const TAtScopeExit restore([&query, saved] {
@@ -207,7 +207,7 @@ void TpFIBDataSet::RegenerateForState(TDataSetState state) {
 
 void TpFIBDataSet::RunDetailStatements(TUpdateKind kind, bool after, TRecordBuffer buffer) {
   for (TDetailStatement& detail : FDetailStatements[kind]) {
-    if (!detail.Active || detail.After != after || !detail.Query || IsBlankText(detail.Query->SQL()))
+    if (!detail.Active || detail.After != after || !detail.Query || detail.Query->SQLIsBlank())
       continue;
     TFIBQuery& query = *detail.Query;
     // A statement without a connection of its own runs where the dataset's

@@ -15,6 +15,7 @@
 #include "dbaccess/util/helpers.h"
 #include "dbaccess/util/number_text.h"
 #include "dbaccess/util/raw_bytes.h"
+#include "framework/core/base/scope_exit.h"
 #include "framework/core/data/data_source.h"
 #include "framework/core/text/datetime.h"
 #include "framework/core/text/text.h"
@@ -103,9 +104,14 @@ void TpFIBDataSet::SetRecordParams(TFIBQuery& query, TRecordBuffer buffer) {
   const std::vector<TFIBColumnDescriptor>& descriptors = ColumnDescriptors();
   // The old version is read only when a parameter asks for it; a record
   // not in the cache (a new one) is its own old version.
-  std::vector<std::byte> old;
+  // Its room is kept between posts (taken while in use, so a nested call
+  // makes its own).
+  std::vector<std::byte> old = std::move(FOldRecordRoom);
+  const TAtScopeExit keepRoom([this, &old] { FOldRecordRoom = std::move(old); });
+  bool oldRead = false;
   const auto oldBuffer = [&]() -> TRecordBuffer {
-    if (old.empty()) {
+    if (!oldRead) {
+      oldRead = true;
       old.resize(static_cast<std::size_t>(RecordBufferSize()));
       const int index = IndexInBuffer(buffer);
       if (index >= FirstRecordIndex() && index < FetchedCount())

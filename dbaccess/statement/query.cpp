@@ -85,6 +85,7 @@ unsigned short TFIBQuery::Dialect() const {
 // ---- The text ------------------------------------------------------------------------
 
 void TFIBQuery::SQLChanging(TObject*) {
+  FTextKind = tkUnknown;
   CheckClosed("change sql text");
   FParams.SetHasWhereClause(true);
   if (!FConditions->Applying()) FConditions->ForgetApplied();
@@ -96,8 +97,21 @@ void TFIBQuery::SQLChanging(TObject*) {
 // Without a connection the text is scanned later, on first use; the old
 // text's scan must not pass for the new one's then.
 void TFIBQuery::SQLChanged(TObject*) {
+  FTextKind = tkUnknown;
   FParams.InvalidateParse();
   if (Database() != nullptr) ParseParams();
+}
+
+TFIBQuery::TTextKind TFIBQuery::TextKind() const {
+  if (FTextKind != tkUnknown) return FTextKind;
+  TTextKind kind = tkStatement;
+  if (IsBlankText(*FSQL))
+    kind = tkBlank;
+  else if (AnsiSameText(Trim(FSQL->Strings(0)), "No Action"))
+    kind = tkNoAction;
+  // Within an update of the lines the text is not yet what it will be.
+  if (FSQL->UpdateCount() == 0) FTextKind = kind;
+  return kind;
 }
 
 void TFIBQuery::ParseParams() {
@@ -225,7 +239,7 @@ TISCQuad TFIBQuery::WriteBlob(std::string_view content, int subType) {
 
 TBlobPlace TFIBQuery::ArrayPlace() {
   StartTransactionWhenAsked();
-  return TBlobPlace{FLink.DatabaseHandle(), FLink.TransactionHandle(), this};
+  return TBlobPlace{FLink.DatabaseHandle(), FLink.TransactionHandle(), ErrorSender()};
 }
 
 // ---- Columns ------------------------------------------------------------------------------
@@ -288,20 +302,27 @@ std::string TFIBQuery::Plan() {
 
 int TFIBQuery::RowsAffected() {
   if (!FPrepared) return -1;
+  // Asked after every post: one item, a reply of fixed size read in place
+  // (the counts come little-endian, as the client's own reader takes them).
   const char items[] = {isc_info_sql_records};
-  char reply[64] = {};
-  const TClientEntryPoints& api = ClientAPI();
-  CheckResult(api.isc_dsql_sql_info(StatusVector(), FHandle.Address(), 1, items, sizeof(reply), reply), true);
+  char reply[48];
+  reply[0] = isc_info_end;
+  CheckResult(ClientAPI().isc_dsql_sql_info(StatusVector(), FHandle.Address(), 1, items, sizeof(reply), reply), true);
   if (reply[0] != isc_info_sql_records) RaiseClientError(ceUnknownError);
+  const auto little = [](const char* p, int length) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < length; ++i) value |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return value;
+  };
   int updated = 0, deleted = 0, inserted = 0;
   const char* p = reply + 3;
   const char* end = reply + sizeof(reply);
   while (p + 3 <= end && *p != isc_info_end) {
     const char item = *p++;
-    const short length = static_cast<short>(api.isc_vax_integer(p, 2));
+    const int length = static_cast<int>(little(p, 2));
     p += 2;
-    if (length < 0 || p + length > end) break;
-    const int value = static_cast<int>(api.isc_vax_integer(p, length));
+    if (length > 8 || p + length > end) break;
+    const int value = static_cast<int>(little(p, length));
     p += length;
     if (item == isc_info_req_update_count) updated = value;
     if (item == isc_info_req_delete_count) deleted = value;

@@ -67,6 +67,11 @@ class TFIBQuery : public TComponent, private TSQLDAOwner {
   // error 28 and leaves it as it was.
   TStrings& SQL() const { return *FSQL; }
   void SetSQL(const TStrings& lines);
+  // Whether the text is blank, and whether it is the "No Action" that marks
+  // a change with nothing to send; kept until the text changes, since a
+  // dataset asks them on every edit and post.
+  bool SQLIsBlank() const { return TextKind() == tkBlank; }
+  bool SQLIsNoAction() const { return TextKind() == tkNoAction; }
   // Named extra conditions for the main WHERE clause (query_conditions.h).
   TConditions& Conditions() const { return *FConditions; }
   void SetConditions(const TStrings& lines);
@@ -175,6 +180,12 @@ class TFIBQuery : public TComponent, private TSQLDAOwner {
   // Replaces the main WHERE clause (or adds one) in the text.
   void SetMainWhereClause(std::string_view condition);
 
+  // The component the server's errors of this statement name: the
+  // statement itself, or, for one with no name and no named owner (those
+  // the layer makes for itself), the connection it works on, so that no
+  // error names nothing.
+  TComponent* ErrorSender() const;
+
   // Client error 29 (28) with the operation and this statement's path when
   // no cursor is open (a cursor is open).
   void CheckOpen(std::string_view operation) const;
@@ -237,6 +248,9 @@ class TFIBQuery : public TComponent, private TSQLDAOwner {
   int FRecordCount = 0;
   int FExecTime = 0;
   int FParseCount = 0;
+  enum TTextKind : signed char { tkUnknown, tkBlank, tkNoAction, tkStatement };
+  TTextKind TextKind() const;
+  mutable TTextKind FTextKind = tkUnknown;
   int FParamUpdateCount = 0;
   bool FGoToFirstRecordOnExecute = true;
   bool FParamCheck = true;

@@ -62,8 +62,13 @@ TStatusWord TFIBQuery::CheckResult(TStatusWord result, bool raise) {
     database->ClientCall(result, false);
   else
     RestoreDefaultFPUControlWord();
-  if (raise && result > 0) RaiseStatusError(this);
+  if (raise && result > 0) RaiseStatusError(ErrorSender());
   return result;
+}
+
+TComponent* TFIBQuery::ErrorSender() const {
+  if (Database() == nullptr || !ComponentPath(this).empty()) return const_cast<TFIBQuery*>(this);
+  return Database();
 }
 
 void TFIBQuery::StartTransactionWhenAsked() {
@@ -201,7 +206,10 @@ void TFIBQuery::AlignParams() {
   for (int i = 0; i < params.Count(); ++i) {
     TFIBXSQLVAR& param = params[i];
     if (param.IsMacro() || param.IsNull()) continue;
-    const int index = sent.IndexOfName(param.Name());
+    // Without a name given twice, the sent parameter of the same place and
+    // name is the one the search would find; it is nearly always there.
+    const bool samePlace = !sent.HasEqualNames() && i < sent.Count() && sent[i].Name() == param.Name();
+    const int index = samePlace ? i : sent.IndexOfName(param.Name());
     if (index < 0) continue;
     const int described = sent[index].ServerSQLType();
     const int own = param.SQLType();
@@ -358,7 +366,7 @@ TFIBXSQLDA* TFIBQuery::FetchNext() {
 // off as the whole.
 void TFIBQuery::RaiseFetchError() {
   try {
-    RaiseStatusError(this);
+    RaiseStatusError(ErrorSender());
   } catch (...) {
     CloseCursorQuietly();
     throw;
@@ -381,7 +389,7 @@ void TFIBQuery::CloseCursor() {
   FEof = false;
   FOpen = false;
   FProcedureExecuted = false;
-  if (result > 0 && !StatusVectorHasCode({BadStatementHandle, CursorNotOpen})) RaiseStatusError(this);
+  if (result > 0 && !StatusVectorHasCode({BadStatementHandle, CursorNotOpen})) RaiseStatusError(ErrorSender());
 }
 
 void TFIBQuery::DropStatement() {
@@ -398,7 +406,7 @@ void TFIBQuery::DropStatement() {
   FBof = false;
   FEof = false;
   FProcedureExecuted = false;
-  if (result > 0 && !StatusVectorHasCode({BadStatementHandle})) RaiseStatusError(this);
+  if (result > 0 && !StatusVectorHasCode({BadStatementHandle})) RaiseStatusError(ErrorSender());
 }
 
 void TFIBQuery::CloseCursorQuietly() noexcept {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -24,7 +25,13 @@
 #include "dbaccess/client/errors.h"
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/dataset/pfib_dataset.h"
+#include "dbaccess/metadata/dataset_info.h"
+#include "dbaccess/metadata/metadata_caches.h"
+#include "dbaccess/metadata/metadata_reads.h"
+#include "dbaccess/metadata/repository.h"
+#include "dbaccess/metadata/table_info_collect.h"
 #include "dbaccess/statement/query.h"
+#include "dbaccess/statement/query_ext.h"
 #include "dbaccess/util/helpers.h"
 #include "tests/dbaccess/pfib_dataset_fixture.h"
 
@@ -473,7 +480,7 @@ struct TLostConnectionCase {
 
 std::ostream& operator<<(std::ostream& os, const TLostConnectionCase& c) { return os << c.Title; }
 
-class LostConnectionOnWrite : public FailedPostTest, public ::testing::WithParamInterface<TLostConnectionCase> {
+class DroppedConnectionTest : public FailedPostTest {
  protected:
   // The server drops the dataset's connection, as an administrator would.
   void Drop() {
@@ -491,6 +498,9 @@ class LostConnectionOnWrite : public FailedPostTest, public ::testing::WithParam
     ExecuteSQL("delete from mon$attachments where mon$attachment_id = " + std::to_string(id));
   }
 };
+
+class LostConnectionOnWrite : public DroppedConnectionTest,
+                              public ::testing::WithParamInterface<TLostConnectionCase> {};
 
 // Whichever statement is the first to meet the dropped connection (the
 // layer's savepoint, the dataset's own statement), the error names the
@@ -570,6 +580,73 @@ INSTANTIATE_TEST_SUITE_P(
                       TLostConnectionCase{"ADeleteCommittedAtOnce", false, true, false, true, 'D'},
                       TLostConnectionCase{"AnApplyByHand", true, false, false, false, 'A'},
                       TLostConnectionCase{"AnAutomaticApply", true, true, true, false, 'E'}),
+    [](const auto& info) { return std::string(info.param.Title); });
+
+// The statements and transactions the layer makes for itself have no name
+// and no owner; when the connection dies under them their errors name the
+// connection they work for, like every other error of the layer.
+struct TInternalReadCase {
+  const char* Title;
+  std::function<void(TFIBDatabase&, TFIBTransaction&)> Read;
+  // What the read needs learnt while the connection still lives.
+  std::function<void(TFIBDatabase&)> Before;
+};
+
+std::ostream& operator<<(std::ostream& os, const TInternalReadCase& c) { return os << c.Title; }
+
+class LostConnectionUnderInternalRead : public DroppedConnectionTest,
+                                        public ::testing::WithParamInterface<TInternalReadCase> {};
+
+TEST_P(LostConnectionUnderInternalRead, TheErrorNamesTheConnection) {
+  // Nothing learnt before: each read goes to the server.
+  RestartMetadataCaches();
+  if (GetParam().Before) GetParam().Before(DB());
+  if (!WriteTransaction().Active()) WriteTransaction().StartTransaction();
+  Drop();
+  std::string message;
+  try {
+    GetParam().Read(DB(), WriteTransaction());
+    ADD_FAILURE() << "a read passed on a dropped connection";
+  } catch (const EDatabaseError& e) {
+    message = e.Message();
+  }
+  const std::string connection = ComponentPath(&DB());
+  EXPECT_EQ(message.rfind(connection + ":", 0), 0u) << message;
+  EXPECT_EQ(message.find("\n:"), std::string::npos) << message;
+  EXPECT_NO_THROW(DB().CloseConnection(false));
+  DB().OpenConnection();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LostConnectionUnderInternalRead,
+    ::testing::Values(
+        TInternalReadCase{"TheRepositoryCheck",
+                          [](TFIBDatabase& db, TFIBTransaction&) { RepositoryTableExists(&db, rtFieldsInfo); },
+                          {}},
+        TInternalReadCase{"TheRepositoryRows",
+                          [](TFIBDatabase&, TFIBTransaction& transaction) {
+                            TRepositoryRows rows;
+                            ReadRepositoryRows(transaction, "T", rows);
+                          },
+                          {}},
+        TInternalReadCase{"AQueryLeasedFromTheCache",
+                          [](TFIBDatabase&, TFIBTransaction& transaction) {
+                            TCachedQueryLease query(transaction, "select 1 from rdb$database");
+                            query->ExecQuery();
+                          },
+                          {}},
+        TInternalReadCase{"ATableDescription",
+                          [](TFIBDatabase& db, TFIBTransaction&) { ListTableInfo().GetTableInfo(&db, "T", false); },
+                          {}},
+        TInternalReadCase{"ValidatingTheSchemaCache",
+                          [](TFIBDatabase& db, TFIBTransaction&) { ListTableInfo().ValidateSchemaCache(&db, {}); },
+                          [](TFIBDatabase& db) { ListTableInfo().GetTableInfo(&db, "T", false); }},
+        TInternalReadCase{"ADataSetDescription",
+                          [](TFIBDatabase& db, TFIBTransaction&) {
+                            TpDataSetInfo info;
+                            info.LoadFromDatabase(&db, 1, "fdsT");
+                          },
+                          {}}),
     [](const auto& info) { return std::string(info.param.Title); });
 
 // ---- A handler that ends the transaction during an apply -------------------------------------

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "dbaccess/statement/query.h"
+#include "framework/core/component/strings.h"
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -190,5 +197,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "update t set a=:Param0 /* or ? */ where b=:Param1 -- and ?\nand c=:Param2"},
         MarksCase{"select 'it''s ?' from t where a=?", "select 'it''s ?' from t where a=:Param0"},
         MarksCase{"select 1 from t", "select 1 from t"}));
+
+
+// A statement keeps whether its text is blank or "No Action" between
+// questions (a dataset asks on every edit and post); every way of changing
+// the text must be seen by the next question.
+struct TTextKindCase {
+  const char* Title;
+  std::function<void(TFIBQuery&)> Change;
+  bool Blank;
+  bool NoAction;
+};
+
+std::ostream& operator<<(std::ostream& os, const TTextKindCase& c) { return os << c.Title; }
+
+class StatementTextKind : public ::testing::TestWithParam<TTextKindCase> {};
+
+TEST_P(StatementTextKind, FollowsEveryChangeOfTheText) {
+  const TTextKindCase& c = GetParam();
+  for (const char* before : {"update T set A = 1", "  ", " no action"}) {
+    TFIBQuery query(nullptr);
+    query.SQL().SetText(before);
+    // Asked once, so that a kept answer would be the old text's.
+    (void)query.SQLIsBlank();
+    (void)query.SQLIsNoAction();
+    c.Change(query);
+    EXPECT_EQ(query.SQLIsBlank(), c.Blank) << before;
+    EXPECT_EQ(query.SQLIsNoAction(), c.NoAction) << before;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StatementTextKind,
+    ::testing::Values(
+        TTextKindCase{"SetText", [](TFIBQuery& q) { q.SQL().SetText("delete from T"); }, false, false},
+        TTextKindCase{"SetTextBlank", [](TFIBQuery& q) { q.SQL().SetText(" \r\n\t"); }, true, false},
+        TTextKindCase{"SetTextNoAction", [](TFIBQuery& q) { q.SQL().SetText("No Action"); }, false, true},
+        TTextKindCase{"Clear", [](TFIBQuery& q) { q.SQL().Clear(); }, true, false},
+        TTextKindCase{"ClearThenAdd",
+                      [](TFIBQuery& q) {
+                        TStrings& sql = q.SQL();
+                        sql.Clear();
+                        sql.Add("NO ACTION  ");
+                      },
+                      false, true},
+        TTextKindCase{"FirstLineReplaced",
+                      [](TFIBQuery& q) {
+                        TStrings& sql = q.SQL();
+                        sql.SetText("x");
+                        sql.SetStrings(0, "   ");
+                      },
+                      true, false},
+        TTextKindCase{"InsideAnUpdateBracket",
+                      [](TFIBQuery& q) {
+                        TStrings& sql = q.SQL();
+                        sql.BeginUpdate();
+                        sql.Clear();
+                        sql.Add("select 1 from RDB$DATABASE");
+                        sql.EndUpdate();
+                      },
+                      false, false},
+        TTextKindCase{"AskedWithinTheBracket",
+                      [](TFIBQuery& q) {
+                        TStrings& sql = q.SQL();
+                        sql.BeginUpdate();
+                        sql.Clear();
+                        // A question here sees the text half made.
+                        EXPECT_TRUE(q.SQLIsBlank());
+                        sql.Add("no action");
+                        sql.EndUpdate();
+                      },
+                      false, true}),
+    [](const auto& info) { return std::string(info.param.Title); });
 
 }  // namespace

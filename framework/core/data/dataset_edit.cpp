@@ -188,7 +188,7 @@ void TDataSet::Refresh() {
 
 void TDataSet::FreeFieldBuffers() {
   for (TField* field : FFields)
-    if (auto* blob = dynamic_cast<TBlobField*>(field)) blob->SetModified(false);
+    if (field->IsBlob()) static_cast<TBlobField*>(field)->SetModified(false);
 }
 
 void TDataSet::SetFields(const std::vector<Variant>& values) {

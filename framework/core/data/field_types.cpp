@@ -878,7 +878,10 @@ void TVarBytesField::SetAsString(const std::string& value) {
 
 TBlobField::TBlobField(TComponent* owner) : TBlobField(owner, ftBlob) {}
 
-TBlobField::TBlobField(TComponent* owner, TFieldType type) : TField(owner) { SetDataType(type); }
+TBlobField::TBlobField(TComponent* owner, TFieldType type) : TField(owner) {
+  SetDataType(type);
+  SetIsBlob();
+}
 
 void TBlobField::CheckTypeSize(int size) const {
   if (size < 0) throw EDatabaseError("Invalid field size");

@@ -72,6 +72,9 @@ class TField : public TComponent {
   // calculated and lookup fields, 0 while unbound.
   int FieldNo() const { return FFieldNo; }
   TFieldType DataType() const { return FDataType; }
+  // A TBlobField or a class of it, known without a dynamic cast: loops over
+  // every field of a record run on every edit and post.
+  bool IsBlob() const { return FIsBlob; }
   int Size() const { return FSize; }
   void SetSize(int size);
   // Bytes of the native value (see above).
@@ -197,6 +200,7 @@ class TField : public TComponent {
 
  protected:
   void SetDataType(TFieldType type) { FDataType = type; }
+  void SetIsBlob() { FIsBlob = true; }
   // The text of the value; displayText asks for the shown form.
   virtual void GetText(std::string& text, bool displayText) const;
   // Stores a text typed by the user; the default is SetAsString.
@@ -237,6 +241,7 @@ class TField : public TComponent {
   TAlignment FAlignment = taLeftJustify;
   bool FVisible = true;
   bool FReadOnly = false;
+  bool FIsBlob = false;
   bool FRequired = false;
   std::string FEditMask;
   std::string FDefaultExpression;
