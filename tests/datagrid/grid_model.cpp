@@ -557,8 +557,11 @@ bool GridModel::LeavesOneInView(std::size_t taken) const {
 }
 
 // Where records inserted while the dataset's filter hid their neighbours
-// went is the dataset's to say: once the filter is off, the record list
-// takes the dataset's order (the same records, or the model has lost it).
+// went is the dataset's to say (an insert into a view the filter left
+// empty goes first of all records): whenever the filter changes, the
+// records it now shows take the dataset's order among the places the
+// record list gives them, and once it is off the whole list does (the
+// same records, or the model has lost the dataset).
 void GridModel::AdoptDataSetOrder() {
   std::vector<int> ids;
   {
@@ -567,20 +570,23 @@ void GridModel::AdoptDataSetOrder() {
     for (FData.First(); !FData.Eof(); FData.Next()) ids.push_back(FData.FieldByName("ID")->AsInteger());
     if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
   }
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < FRecords.size(); ++i)
+    if (DataSetPasses(FRecords[i])) places.push_back(i);
+  if (places.size() != ids.size()) {
+    Fail() << "the dataset shows " << ids.size() << " records, the model " << places.size();
+    return;
+  }
   std::vector<TRec> ordered;
   for (int id : ids) {
     const int at = IndexOf(id);
-    if (at < 0) {
-      Fail() << "the dataset holds record " << id << ", the model does not";
+    if (at < 0 || !DataSetPasses(FRecords[static_cast<std::size_t>(at)])) {
+      Fail() << "the dataset shows record " << id << ", the model does not";
       return;
     }
     ordered.push_back(FRecords[static_cast<std::size_t>(at)]);
   }
-  if (ordered.size() != FRecords.size()) {
-    Fail() << "the dataset holds " << ordered.size() << " records, the model " << FRecords.size();
-    return;
-  }
-  FRecords = std::move(ordered);
+  for (std::size_t i = 0; i < places.size(); ++i) FRecords[places[i]] = ordered[i];
 }
 
 std::string GridModel::RandomPresentColumn(bool withId) {
@@ -996,7 +1002,9 @@ void GridModel::Sort() {
     FGroupDown[column] = sort == csDown;
   } else {
     const TdxDBGridOptionsBehavior& behavior = FGrid->OptionsBehavior();
-    const bool alone = behavior.Contains(edgoAutoSort) && !behavior.Contains(edgoMultiSort);
+    // Sorting on click, which a program's sort follows too, exists over
+    // loaded records only: the record window keeps every mark.
+    const bool alone = behavior.Contains(edgoAutoSort) && !behavior.Contains(edgoMultiSort) && Loaded();
     Column(column)->SetSorted(sort);
     if (sort == csNone) {
       SortCleared(column);
@@ -1123,6 +1131,7 @@ void GridModel::DataSetFilter() {
   } else {
     FData.SetFilteredFlag(true);
   }
+  AdoptDataSetOrder();
   Note("dataset filter " + std::to_string(test));
   SmartRefreshReload();
 }
@@ -1395,6 +1404,15 @@ std::string GridModel::Verify() {
       if (inDataSet[i]->Id == id) return static_cast<int>(i);
     return -1;
   };
+  if (std::getenv("TULVO_GRID_MODEL_TRACE") != nullptr && !Loaded()) {
+    std::string sorts, model;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i)
+      if (FGrid->Columns(i)->Sorted() != csNone)
+        sorts += FGrid->DBColumn(i)->FieldName() + (FGrid->Columns(i)->Sorted() == csDown ? "- " : "+ ");
+    for (const auto& [column, down] : FSorts) model += column + (down ? "- " : "+ ");
+    std::printf("%s\n  window: current %d sorts %s (model %s)\n", FLog.empty() ? "start" : FLog.back().c_str(), current,
+                sorts.c_str(), model.c_str());
+  }
   if (!Loaded()) {
     // The record window, and the partial window: consecutive records of
     // the dataset; the record window as many as fit, the partial window
@@ -1412,7 +1430,11 @@ std::string GridModel::Verify() {
                                      : std::min(records, FGrid->RowsInView());
     if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows))
       problems << (partial ? "the partial window" : "the record window") << " shows " << IdsText(rows) << " in "
-               << FGrid->RowsInView() << " rows, the dataset holds " << records << "\n";
+               << FGrid->RowsInView() << " rows, the dataset holds " << records << ": " << [&] {
+                    std::vector<int> ids;
+                    for (const TRec* rec : inDataSet) ids.push_back(rec->Id);
+                    return IdsText(ids);
+                  }() << "\n";
     if (FGrid->FocusedNode() != nullptr && position(current) >= 0 && RowId(FGrid->FocusedNode()) != current)
       problems << "the focused row shows " << RowId(FGrid->FocusedNode()) << ", the dataset stands on " << current
                << "\n";
