@@ -198,7 +198,7 @@ constexpr bool FreesFirstOfSortedColumns = true;
 // Under smart refresh the grid sees records come and go by the dataset's
 // own filter (a record an edit takes out of it, the filter switched or
 // changed) without a reload of its own.
-constexpr bool SmartRefreshSeesTheDataSetsFilter = false;
+constexpr bool SmartRefreshSeesTheDataSetsFilter = true;
 
 std::string IdsText(const std::vector<int>& ids) {
   std::string text = "{";
