@@ -729,7 +729,10 @@ void GridModel::GridEdit() {
   // A grouping column is hidden: the other one is edited.
   const auto onScreen = [&](const std::string& name) {
     const TdxDBTreeListColumn* column = Column(name);
-    return column != nullptr && column->Visible() && FGrid->GetVisibleColumnIndex(column->Index()) >= 0;
+    // A column of a hidden band is visible but has no place on screen (the
+    // grid answers 0 for its place, the first shown column's).
+    return column != nullptr && column->Visible() &&
+           FGrid->GetAbsoluteColumnIndex(FGrid->GetVisibleColumnIndex(column->Index())) == column->Index();
   };
   if (!onScreen(field)) field = field == "NAME" ? "QTY" : "NAME";
   if (!onScreen(field)) return;
@@ -740,6 +743,13 @@ void GridModel::GridEdit() {
     return;
   }
   FGrid->SetFocusedColumnIndex(FGrid->GetVisibleColumnIndex(Column(field)->Index()));
+  if (FGrid->FocusedColumnAbsoluteIndex() != Column(field)->Index()) {
+    Fail() << "the column of " << field << " (" << Column(field)->Index() << ", shown at "
+           << FGrid->GetVisibleColumnIndex(Column(field)->Index()) << ") focused, the grid focuses column "
+           << FGrid->FocusedColumnAbsoluteIndex() << " (shown at " << FGrid->FocusedColumnIndex() << ", of "
+           << FGrid->GetAbsoluteColumnIndex(FGrid->FocusedColumnIndex()) << ")";
+    return;
+  }
   FGrid->ShowEditor();
   if (FGrid->InplaceEditor() == nullptr || !FGrid->EditorShown()) {
     Note("grid edit of " + std::to_string(id) + " refused");
@@ -1550,7 +1560,17 @@ std::string GridModel::Verify() {
                 FLog.empty() ? "start" : FLog.back().c_str(), FGrid->HiddenNodeCount(), current,
                 FGrid->Filter().FilterText().c_str(), sorts.c_str(), model.c_str(), actual.c_str());
   }
-  if (actual != expected) problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n";
+  if (actual != expected) {
+    std::vector<int> walked;
+    {
+      TDisableControlsScope controls(FData);
+      const TBookmark saved = FData.GetBookmark();
+      for (FData.First(); !FData.Eof(); FData.Next()) walked.push_back(FData.FieldByName("ID")->AsInteger());
+      if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
+    }
+    problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n  the dataset's order "
+             << IdsText(walked) << "\n";
+  }
   // Counts and footers.
   TTotal qty, price, day, big, nameFooter;
   for (const TRec* rec : shown) {
