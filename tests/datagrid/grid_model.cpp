@@ -647,10 +647,24 @@ void GridModel::ProgramDelete() {
   const std::vector<const TRec*> records = InDataSet();
   if (records.empty()) return;
   const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
-  if (!FData.Locate("ID", Variant(id), {})) Fail() << "record " << id << " not found";
+  if (!LocateRecord(id)) return;
   FData.Delete();
   Note("delete " + std::to_string(id));
   FRecords.erase(FRecords.begin() + IndexOf(id));
+}
+
+// The program locates a record to change it. A grid that reloads on the
+// move and keeps collapsed groups closed (edgoCollapsedReload) moves the
+// dataset on to the first record of the record's collapsed group: the
+// program then changes nothing.
+bool GridModel::LocateRecord(int id) {
+  if (FData.Locate("ID", Variant(id), {}) && CurrentId() == id) return true;
+  if (FGrid->OptionsBehavior().Contains(edgoCollapsedReload) && !FGrouping.empty()) {
+    Note("locate " + std::to_string(id) + ": the grid moved on to " + std::to_string(CurrentId()));
+    return false;
+  }
+  Fail() << "located record " << id << ", the dataset stands on " << CurrentId();
+  return false;
 }
 
 void GridModel::ProgramEdit() {
@@ -658,7 +672,7 @@ void GridModel::ProgramEdit() {
   const std::vector<const TRec*> records = InDataSet();
   if (records.empty()) return;
   const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
-  FData.Locate("ID", Variant(id), {});
+  if (!LocateRecord(id)) return;
   FData.Edit();
   const TRec values = RandomRecord(id);
   WriteFields(values, false);
@@ -736,6 +750,10 @@ void GridModel::GridEdit() {
   };
   if (!onScreen(field)) field = field == "NAME" ? "QTY" : "NAME";
   if (!onScreen(field)) return;
+  // A grid that selects whole rows focuses no column but the first.
+  if (FGrid->OptionsView().Contains(edgoRowSelect) &&
+      FGrid->GetAbsoluteColumnIndex(0) != Column(field)->Index())
+    return;
   row->MakeVisible();
   FGrid->SetFocusedNodeAndColumn(row, 0, true);
   if (FGrid->FocusedNode() != row) {
