@@ -432,10 +432,12 @@ bool TCustomdxDBGrid::SmartRefresh() {
       removed = true;
     }
   }
-  // The posted record is no longer current: the dataset's filter no
-  // longer takes it (or its key changed, and the reload below follows).
-  if (!removed && FLeavingEdited && dataSet->State() == dsBrowse &&
-      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0) {
+  // The dataset moved off a record it still holds, on its own (a posted
+  // edit, a refresh): when its filter no longer takes that record (or its
+  // key changed, and the reload below follows), the record's row goes.
+  if (!removed && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
+      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 &&
+      (FLeavingEdited || dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName()).IsNull())) {
     if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
       FreeRecordNode(gone);
       removed = true;

@@ -609,7 +609,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   Variant FLeavingKey;
   TBookmark FLeavingBookmark;
   // Whether it was being edited then: a posted record the dataset moved
-  // off left the dataset's view (its filter no longer takes it).
+  // off left the dataset's view (its filter no longer takes it, or its key
+  // changed).
   bool FLeavingEdited = false;
   // The dataset told of a change (check-browse-mode) since the last
   // dataset-changed notice.

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, DeletedRecordTest,
 // the filter no longer takes, and the filter changed and the dataset
 // refreshed (to as many records, or fewer). The grid shows the records the
 // dataset holds, under smart refresh too, with the totals over them.
-enum TLeaveWay { lwEditedOut, lwFilterSwapped, lwFilterNarrowed };
+enum TLeaveWay { lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut };
 
 const char* LeaveWayName(TLeaveWay way) {
   switch (way) {
@@ -210,6 +210,8 @@ const char* LeaveWayName(TLeaveWay way) {
       return "FilterSwapped";
     case lwFilterNarrowed:
       return "FilterNarrowed";
+    case lwCurrentSwappedOut:
+      return "CurrentSwappedOut";
   }
   return "";
 }
@@ -219,7 +221,7 @@ using TLeaveCase = std::tuple<TLoadWay, bool /*grouped*/, TLeaveWay>;
 class DataSetFilterTest : public SixRecordsTest, public ::testing::WithParamInterface<TLeaveCase> {
  protected:
   // Which records the dataset's filter takes: 0 all but NAME "Out",
-  // 1 all but 2 and 5 (then 1 and 4 instead, or 1, 4 and 6).
+  // 1 all but 2 and 5 (then 1 and 4 instead, or 1, 4 and 6, or 3 and 5).
   int Rule = 0;
 };
 
@@ -234,6 +236,7 @@ TEST_P(DataSetFilterTest, TheGridShowsTheRecordsTheDataSetHolds) {
       case 0: accept = Data->FieldByName("NAME")->AsString() != "Out"; break;
       case 1: accept = id != 2 && id != 5; break;
       case 2: accept = id != 1 && id != 4; break;
+      case 4: accept = id != 3 && id != 5; break;
       default: accept = id != 1 && id != 4 && id != 6; break;
     }
   };
@@ -269,6 +272,12 @@ TEST_P(DataSetFilterTest, TheGridShowsTheRecordsTheDataSetHolds) {
       Data->Refresh();
       expected = {2, 3, 5};
       break;
+    case lwCurrentSwappedOut:
+      // The current record goes, another comes: as many records as before.
+      Rule = 4;
+      Data->Refresh();
+      expected = {1, 2, 4, 6};
+      break;
   }
   ExpandAll(*Grid);
   Grid->CheckInvariants();
@@ -286,7 +295,7 @@ TEST_P(DataSetFilterTest, TheGridShowsTheRecordsTheDataSetHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, DataSetFilterTest,
                          ::testing::Combine(::testing::ValuesIn(AllLoadWays()), ::testing::Bool(),
-                                            ::testing::Values(lwEditedOut, lwFilterSwapped, lwFilterNarrowed)),
+                                            ::testing::Values(lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut)),
                          [](const auto& info) {
                            return LoadWayName(std::get<0>(info.param)) +
                                   (std::get<1>(info.param) ? "Grouped" : "Flat") +
