@@ -364,10 +364,22 @@ void TCustomdxDBGrid::DataSetChanged() {
   // count of records says so, only a reload shows which.
   const bool announced = std::exchange(FChangeAnnounced, false);
   bool reload = !smart;
-  if (smart && !IsBusy())
-    reload = (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) || !SmartRefresh();
+  if (smart && !IsBusy()) {
+    // A record re-read where it stands (the dataset refreshed, its filter
+    // perhaps changed) says nothing of which others came or went: only a
+    // reload shows that.
+    const bool reread = announced && !FLeavingEdited && !FLeavingBookmark.empty() &&
+                        dataSet->State() == dsBrowse && dataSet->BookmarkValid(FLeavingBookmark) &&
+                        CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
+    reload = reread || (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) || !SmartRefresh();
+    // Whatever the smart refresh did, rows for records the dataset does
+    // not hold (or records without rows) call for the reload.
+    if (!reload && dataSet->State() == dsBrowse && dataSet->RecordCount() != FRecordCount + HiddenNodeCount())
+      reload = true;
+  }
   FLeavingKey = Variant();
   FLeavingBookmark.clear();
+  FLeavingEdited = false;
   if (dataSet->State() != dsInsert) FInsertedNode = nullptr;
   if (IsBusy()) return;
   if (IsDataSetBusyInGrid(dataSet) && IsLoadAllMode()) {
@@ -398,6 +410,7 @@ void TCustomdxDBGrid::LinkCheckBrowseMode() {
   FChangeAnnounced = true;
   FLeavingKey = Variant();
   FLeavingBookmark.clear();
+  FLeavingEdited = false;
   TDataSet* dataSet = DataSet();
   if (!FOptionsDB.Contains(edgoSmartRefresh) || IsBusy() || KeyFieldObj() == nullptr || IsBufferMode() ||
       dataSet == nullptr || !dataSet->Active() || dataSet->IsEmpty())
@@ -405,6 +418,7 @@ void TCustomdxDBGrid::LinkCheckBrowseMode() {
   if (dataSet->State() != dsBrowse && dataSet->State() != dsEdit) return;
   FLeavingKey = KeyFieldObj()->Value();
   FLeavingBookmark = dataSet->GetBookmark();
+  FLeavingEdited = dataSet->State() == dsEdit;
 }
 
 bool TCustomdxDBGrid::SmartRefresh() {
@@ -413,6 +427,17 @@ bool TCustomdxDBGrid::SmartRefresh() {
   bool removed = false;
   // The record the dataset left was deleted: its bookmark names nothing now.
   if (!FLeavingBookmark.empty() && !dataSet->BookmarkValid(FLeavingBookmark)) {
+    if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
+      FreeRecordNode(gone);
+      removed = true;
+    }
+  }
+  // The dataset moved off a record it still holds, on its own (a posted
+  // edit, a refresh): when its filter no longer takes that record (or its
+  // key changed, and the reload below follows), the record's row goes.
+  if (!removed && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
+      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 &&
+      (FLeavingEdited || dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName()).IsNull())) {
     if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
       FreeRecordNode(gone);
       removed = true;

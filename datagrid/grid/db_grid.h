@@ -608,6 +608,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // The record the dataset was about to leave (smart refresh).
   Variant FLeavingKey;
   TBookmark FLeavingBookmark;
+  // Whether it was being edited then: a posted record the dataset moved
+  // off left the dataset's view (its filter no longer takes it, or its key
+  // changed).
+  bool FLeavingEdited = false;
   // The dataset told of a change (check-browse-mode) since the last
   // dataset-changed notice.
   bool FChangeAnnounced = false;

@@ -451,6 +451,12 @@ void TCustomdxDBGrid::RegroupAll() {
   TdxTreeListNode* focused = FocusedNode();
   if (focused != nullptr && focused->Count() > 0) focused = nullptr;
   std::vector<TdxTreeListNode*> leaves = FlattenGroups();
+  // In the order they were read, as a reload would place them: the tree
+  // order may be that of a sort that no longer applies to the records
+  // (its column groups now); a sort that does is applied below.
+  std::stable_sort(leaves.begin(), leaves.end(), [](const TdxTreeListNode* a, const TdxTreeListNode* b) {
+    return static_cast<const TdxDBGridNode*>(a)->RecordIndex() < static_cast<const TdxDBGridNode*>(b)->RecordIndex();
+  });
   GroupLeaves(leaves);
   SortNodes();
   // The records are the ones loaded: the footers keep their totals.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -69,7 +70,7 @@ using TDeleteCase = std::tuple<TLoadWay, bool /*grouped*/, TDeleteWay>;
 // Six records: HOME_ID 1..6, NAME "Resident <id>", G = HOME_ID mod 2; the
 // HOME_ID column counts the records in the footer, the G column in each
 // group row.
-class DeletedRecordTest : public GridTest, public ::testing::WithParamInterface<TDeleteCase> {
+class SixRecordsTest : public GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
@@ -106,6 +107,8 @@ class DeletedRecordTest : public GridTest, public ::testing::WithParamInterface<
   TAnsweringDialogService Dialogs;
   std::unique_ptr<TMessageDialogScope> Scope;
 };
+
+class DeletedRecordTest : public SixRecordsTest, public ::testing::WithParamInterface<TDeleteCase> {};
 
 TEST_P(DeletedRecordTest, LeavesItsRowItsGroupAndEveryTotal) {
   const auto& [way, grouped, deleteWay] = GetParam();
@@ -191,6 +194,112 @@ INSTANTIATE_TEST_SUITE_P(Ways, DeletedRecordTest,
                            return LoadWayName(std::get<0>(info.param)) +
                                   (std::get<1>(info.param) ? "Grouped" : "Flat") +
                                   DeleteWayName(std::get<2>(info.param));
+                         });
+
+// Records leaving or entering the dataset by its own filter: a posted edit
+// the filter no longer takes, and the filter changed and the dataset
+// refreshed (to as many records, or fewer). The grid shows the records the
+// dataset holds, under smart refresh too, with the totals over them.
+enum TLeaveWay { lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut };
+
+const char* LeaveWayName(TLeaveWay way) {
+  switch (way) {
+    case lwEditedOut:
+      return "EditedOut";
+    case lwFilterSwapped:
+      return "FilterSwapped";
+    case lwFilterNarrowed:
+      return "FilterNarrowed";
+    case lwCurrentSwappedOut:
+      return "CurrentSwappedOut";
+  }
+  return "";
+}
+
+using TLeaveCase = std::tuple<TLoadWay, bool /*grouped*/, TLeaveWay>;
+
+class DataSetFilterTest : public SixRecordsTest, public ::testing::WithParamInterface<TLeaveCase> {
+ protected:
+  // Which records the dataset's filter takes: 0 all but NAME "Out",
+  // 1 all but 2 and 5 (then 1 and 4 instead, or 1, 4 and 6, or 3 and 5).
+  int Rule = 0;
+};
+
+TEST_P(DataSetFilterTest, TheGridShowsTheRecordsTheDataSetHolds) {
+  const TLoadWay way = std::get<0>(GetParam());
+  const bool grouped = std::get<1>(GetParam());
+  const TLeaveWay leaveWay = std::get<2>(GetParam());
+  Rule = leaveWay == lwEditedOut ? 0 : 1;
+  Data->OnFilterRecord = [this](TDataSet*, bool& accept) {
+    const int id = Data->FieldByName("HOME_ID")->AsInteger();
+    switch (Rule) {
+      case 0: accept = Data->FieldByName("NAME")->AsString() != "Out"; break;
+      case 1: accept = id != 2 && id != 5; break;
+      case 2: accept = id != 1 && id != 4; break;
+      case 4: accept = id != 3 && id != 5; break;
+      default: accept = id != 1 && id != 4 && id != 6; break;
+    }
+  };
+  Data->SetFiltered(true);
+  MakeGrid(OptionsFor(way));
+  auto* g = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+  g->SetFieldName("G");
+  Grid->DBColumn(0)->SetSummaryFooterType(cstCount);
+  Grid->SetShowSummaryFooter(true);
+  Grid->ActiveChanged(true);
+  if (grouped) g->SetGroupIndex(0);
+  const bool recordWindow = !way.LoadAll && !grouped;
+  ExpandAll(*Grid);
+  // The dataset stands inside, away from both ends: where a smart refresh
+  // reads only the current record.
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(3), {}));
+
+  std::vector<int> expected;
+  switch (leaveWay) {
+    case lwEditedOut:
+      Data->Edit();
+      Data->FieldByName("NAME")->SetAsString("Out");
+      Data->Post();
+      expected = {1, 2, 4, 5, 6};
+      break;
+    case lwFilterSwapped:
+      Rule = 2;
+      Data->Refresh();
+      expected = {2, 3, 5, 6};
+      break;
+    case lwFilterNarrowed:
+      Rule = 3;
+      Data->Refresh();
+      expected = {2, 3, 5};
+      break;
+    case lwCurrentSwappedOut:
+      // The current record goes, another comes: as many records as before.
+      Rule = 4;
+      Data->Refresh();
+      expected = {1, 2, 4, 6};
+      break;
+  }
+  ExpandAll(*Grid);
+  Grid->CheckInvariants();
+  std::vector<int> shown;
+  for (TdxTreeListNode* node = Grid->FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Count() == 0) shown.push_back(NodeId(node));
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, expected);
+  if (!recordWindow) {
+    EXPECT_EQ(Grid->RecordCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(Grid->FooterSummaryText(0), std::to_string(expected.size()));
+  }
+  EXPECT_EQ(FocusedId(), CurrentId()) << "the focused row is the current record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DataSetFilterTest,
+                         ::testing::Combine(::testing::ValuesIn(AllLoadWays()), ::testing::Bool(),
+                                            ::testing::Values(lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut)),
+                         [](const auto& info) {
+                           return LoadWayName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "Grouped" : "Flat") +
+                                  LeaveWayName(std::get<2>(info.param));
                          });
 
 // A program moves the dataset onto a record the filter hides; the focused

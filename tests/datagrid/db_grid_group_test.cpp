@@ -447,6 +447,31 @@ TEST_F(GroupTest, SmartReloadRegroupsLoadedRecordsWithoutReadingThemAgain) {
   EXPECT_EQ(Tree(), "1 2 3 4 5 6");
 }
 
+// The column that sorted the records becomes the grouping column: the
+// records inside each group row stand in the order they were read in, as a
+// reload reads them, not in the order of the sort that left the records.
+TEST_F(GroupTest, SmartReloadKeepsTheReadOrderInsideGroupsOfTheColumnThatSortedTheRecords) {
+  // A record read first whose key sorts last among its street's.
+  Data->First();
+  Data->Insert();
+  Data->FieldByName("HOME_ID")->SetAsInteger(7);
+  Data->FieldByName("STREET")->SetAsString("Mira");
+  Data->Post();
+  for (const bool smart : {false, true}) {
+    SCOPED_TRACE(smart ? "smart reload" : "reload");
+    TdxDBGridOptionsDB options = DirectoryOptions();
+    if (smart) options.Include(edgoSmartReload);
+    Make(options);
+    Col("STREET")->SetSorted(csDown);
+    ASSERT_EQ(Tree(), "1 4 6 7 2 5 3");
+    Col("STREET")->SetGroupIndex(0);
+    ExpandAllRows();
+    EXPECT_EQ(Tree(), "Mira[7 1 4 6] Lenina[2 5] -[3]");
+    Grid->Free();
+    Grid = nullptr;
+  }
+}
+
 TEST_F(GroupTest, StoredGroupIndexesRebuildTheGroupingInTheirOrder) {
   {
     TLoadingScope loading;

@@ -74,7 +74,8 @@ TEST_P(GridModelTest, RowsGroupsAndTotalsFollowTheRecords) {
       if (!problems.empty()) {
         std::string log;
         const auto& steps = model.Log();
-        for (std::size_t i = steps.size() > 12 ? steps.size() - 12 : 0; i < steps.size(); ++i)
+        const std::size_t shown = std::getenv("TULVO_GRID_MODEL_TRACE") != nullptr ? steps.size() : 12;
+        for (std::size_t i = steps.size() > shown ? steps.size() - shown : 0; i < steps.size(); ++i)
           log += "  " + steps[i] + "\n";
         ADD_FAILURE() << grid_model::ConfigName(GetParam()) << " seed " << seed << " step " << step << ":\n"
                       << problems << "last steps:\n"

@@ -198,7 +198,7 @@ constexpr bool FreesFirstOfSortedColumns = true;
 // Under smart refresh the grid sees records come and go by the dataset's
 // own filter (a record an edit takes out of it, the filter switched or
 // changed) without a reload of its own.
-constexpr bool SmartRefreshSeesTheDataSetsFilter = false;
+constexpr bool SmartRefreshSeesTheDataSetsFilter = true;
 
 std::string IdsText(const std::vector<int>& ids) {
   std::string text = "{";
@@ -557,8 +557,11 @@ bool GridModel::LeavesOneInView(std::size_t taken) const {
 }
 
 // Where records inserted while the dataset's filter hid their neighbours
-// went is the dataset's to say: once the filter is off, the record list
-// takes the dataset's order (the same records, or the model has lost it).
+// went is the dataset's to say (an insert into a view the filter left
+// empty goes first of all records): whenever the filter changes, the
+// records it now shows take the dataset's order among the places the
+// record list gives them, and once it is off the whole list does (the
+// same records, or the model has lost the dataset).
 void GridModel::AdoptDataSetOrder() {
   std::vector<int> ids;
   {
@@ -567,20 +570,23 @@ void GridModel::AdoptDataSetOrder() {
     for (FData.First(); !FData.Eof(); FData.Next()) ids.push_back(FData.FieldByName("ID")->AsInteger());
     if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
   }
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < FRecords.size(); ++i)
+    if (DataSetPasses(FRecords[i])) places.push_back(i);
+  if (places.size() != ids.size()) {
+    Fail() << "the dataset shows " << ids.size() << " records, the model " << places.size();
+    return;
+  }
   std::vector<TRec> ordered;
   for (int id : ids) {
     const int at = IndexOf(id);
-    if (at < 0) {
-      Fail() << "the dataset holds record " << id << ", the model does not";
+    if (at < 0 || !DataSetPasses(FRecords[static_cast<std::size_t>(at)])) {
+      Fail() << "the dataset shows record " << id << ", the model does not";
       return;
     }
     ordered.push_back(FRecords[static_cast<std::size_t>(at)]);
   }
-  if (ordered.size() != FRecords.size()) {
-    Fail() << "the dataset holds " << ordered.size() << " records, the model " << FRecords.size();
-    return;
-  }
-  FRecords = std::move(ordered);
+  for (std::size_t i = 0; i < places.size(); ++i) FRecords[places[i]] = ordered[i];
 }
 
 std::string GridModel::RandomPresentColumn(bool withId) {
@@ -641,10 +647,24 @@ void GridModel::ProgramDelete() {
   const std::vector<const TRec*> records = InDataSet();
   if (records.empty()) return;
   const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
-  if (!FData.Locate("ID", Variant(id), {})) Fail() << "record " << id << " not found";
+  if (!LocateRecord(id)) return;
   FData.Delete();
   Note("delete " + std::to_string(id));
   FRecords.erase(FRecords.begin() + IndexOf(id));
+}
+
+// The program locates a record to change it. A grid that reloads on the
+// move and keeps collapsed groups closed (edgoCollapsedReload) moves the
+// dataset on to the first record of the record's collapsed group: the
+// program then changes nothing.
+bool GridModel::LocateRecord(int id) {
+  if (FData.Locate("ID", Variant(id), {}) && CurrentId() == id) return true;
+  if (FGrid->OptionsBehavior().Contains(edgoCollapsedReload) && !FGrouping.empty()) {
+    Note("locate " + std::to_string(id) + ": the grid moved on to " + std::to_string(CurrentId()));
+    return false;
+  }
+  Fail() << "located record " << id << ", the dataset stands on " << CurrentId();
+  return false;
 }
 
 void GridModel::ProgramEdit() {
@@ -652,7 +672,7 @@ void GridModel::ProgramEdit() {
   const std::vector<const TRec*> records = InDataSet();
   if (records.empty()) return;
   const int id = records[static_cast<std::size_t>(Pick(0, static_cast<int>(records.size()) - 1))]->Id;
-  FData.Locate("ID", Variant(id), {});
+  if (!LocateRecord(id)) return;
   FData.Edit();
   const TRec values = RandomRecord(id);
   WriteFields(values, false);
@@ -723,10 +743,17 @@ void GridModel::GridEdit() {
   // A grouping column is hidden: the other one is edited.
   const auto onScreen = [&](const std::string& name) {
     const TdxDBTreeListColumn* column = Column(name);
-    return column != nullptr && column->Visible() && FGrid->GetVisibleColumnIndex(column->Index()) >= 0;
+    // A column of a hidden band is visible but has no place on screen (the
+    // grid answers 0 for its place, the first shown column's).
+    return column != nullptr && column->Visible() &&
+           FGrid->GetAbsoluteColumnIndex(FGrid->GetVisibleColumnIndex(column->Index())) == column->Index();
   };
   if (!onScreen(field)) field = field == "NAME" ? "QTY" : "NAME";
   if (!onScreen(field)) return;
+  // A grid that selects whole rows focuses no column but the first.
+  if (FGrid->OptionsView().Contains(edgoRowSelect) &&
+      FGrid->GetAbsoluteColumnIndex(0) != Column(field)->Index())
+    return;
   row->MakeVisible();
   FGrid->SetFocusedNodeAndColumn(row, 0, true);
   if (FGrid->FocusedNode() != row) {
@@ -734,6 +761,13 @@ void GridModel::GridEdit() {
     return;
   }
   FGrid->SetFocusedColumnIndex(FGrid->GetVisibleColumnIndex(Column(field)->Index()));
+  if (FGrid->FocusedColumnAbsoluteIndex() != Column(field)->Index()) {
+    Fail() << "the column of " << field << " (" << Column(field)->Index() << ", shown at "
+           << FGrid->GetVisibleColumnIndex(Column(field)->Index()) << ") focused, the grid focuses column "
+           << FGrid->FocusedColumnAbsoluteIndex() << " (shown at " << FGrid->FocusedColumnIndex() << ", of "
+           << FGrid->GetAbsoluteColumnIndex(FGrid->FocusedColumnIndex()) << ")";
+    return;
+  }
   FGrid->ShowEditor();
   if (FGrid->InplaceEditor() == nullptr || !FGrid->EditorShown()) {
     Note("grid edit of " + std::to_string(id) + " refused");
@@ -996,7 +1030,9 @@ void GridModel::Sort() {
     FGroupDown[column] = sort == csDown;
   } else {
     const TdxDBGridOptionsBehavior& behavior = FGrid->OptionsBehavior();
-    const bool alone = behavior.Contains(edgoAutoSort) && !behavior.Contains(edgoMultiSort);
+    // Sorting on click, which a program's sort follows too, exists over
+    // loaded records only: the record window keeps every mark.
+    const bool alone = behavior.Contains(edgoAutoSort) && !behavior.Contains(edgoMultiSort) && Loaded();
     Column(column)->SetSorted(sort);
     if (sort == csNone) {
       SortCleared(column);
@@ -1123,6 +1159,7 @@ void GridModel::DataSetFilter() {
   } else {
     FData.SetFilteredFlag(true);
   }
+  AdoptDataSetOrder();
   Note("dataset filter " + std::to_string(test));
   SmartRefreshReload();
 }
@@ -1395,6 +1432,15 @@ std::string GridModel::Verify() {
       if (inDataSet[i]->Id == id) return static_cast<int>(i);
     return -1;
   };
+  if (std::getenv("TULVO_GRID_MODEL_TRACE") != nullptr && !Loaded()) {
+    std::string sorts, model;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i)
+      if (FGrid->Columns(i)->Sorted() != csNone)
+        sorts += FGrid->DBColumn(i)->FieldName() + (FGrid->Columns(i)->Sorted() == csDown ? "- " : "+ ");
+    for (const auto& [column, down] : FSorts) model += column + (down ? "- " : "+ ");
+    std::printf("%s\n  window: current %d sorts %s (model %s)\n", FLog.empty() ? "start" : FLog.back().c_str(), current,
+                sorts.c_str(), model.c_str());
+  }
   if (!Loaded()) {
     // The record window, and the partial window: consecutive records of
     // the dataset; the record window as many as fit, the partial window
@@ -1412,7 +1458,11 @@ std::string GridModel::Verify() {
                                      : std::min(records, FGrid->RowsInView());
     if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows))
       problems << (partial ? "the partial window" : "the record window") << " shows " << IdsText(rows) << " in "
-               << FGrid->RowsInView() << " rows, the dataset holds " << records << "\n";
+               << FGrid->RowsInView() << " rows, the dataset holds " << records << ": " << [&] {
+                    std::vector<int> ids;
+                    for (const TRec* rec : inDataSet) ids.push_back(rec->Id);
+                    return IdsText(ids);
+                  }() << "\n";
     if (FGrid->FocusedNode() != nullptr && position(current) >= 0 && RowId(FGrid->FocusedNode()) != current)
       problems << "the focused row shows " << RowId(FGrid->FocusedNode()) << ", the dataset stands on " << current
                << "\n";
@@ -1528,7 +1578,17 @@ std::string GridModel::Verify() {
                 FLog.empty() ? "start" : FLog.back().c_str(), FGrid->HiddenNodeCount(), current,
                 FGrid->Filter().FilterText().c_str(), sorts.c_str(), model.c_str(), actual.c_str());
   }
-  if (actual != expected) problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n";
+  if (actual != expected) {
+    std::vector<int> walked;
+    {
+      TDisableControlsScope controls(FData);
+      const TBookmark saved = FData.GetBookmark();
+      for (FData.First(); !FData.Eof(); FData.Next()) walked.push_back(FData.FieldByName("ID")->AsInteger());
+      if (!saved.empty() && FData.BookmarkValid(saved)) FData.GotoBookmark(saved);
+    }
+    problems << "rows\n  expected " << expected << "\n  shown    " << actual << "\n  the dataset's order "
+             << IdsText(walked) << "\n";
+  }
   // Counts and footers.
   TTotal qty, price, day, big, nameFooter;
   for (const TRec* rec : shown) {

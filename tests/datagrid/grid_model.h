@@ -139,6 +139,7 @@ class GridModel {
   void ProgramInsert(bool append);
   void ProgramAppendRecord();
   void ProgramDelete();
+  bool LocateRecord(int id);
   void ProgramEdit();
   void ProgramLocate();
   void GridDelete();
