@@ -5,6 +5,7 @@
 // Google Benchmark run of the registered cases.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,22 +13,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-// Rows from TULVO_BENCH_ROWS, overridden by a "--rows=N" argument (which is
-// taken out of argv so that Google Benchmark never sees it); fallback when
-// neither is given.
-inline int BenchRowCount(int& argc, char** argv, int fallback = 1000000) {
-  int rows = fallback;
-  if (const char* env = std::getenv("TULVO_BENCH_ROWS")) rows = std::atoi(env);
+// A count from the environment variable env, overridden by an argument
+// "option=N" (taken out of argv so that Google Benchmark never sees it);
+// fallback when neither is given.
+inline int BenchCount(int& argc, char** argv, const char* env, const char* option, int fallback) {
+  int count = fallback;
+  if (const char* value = std::getenv(env)) count = std::atoi(value);
+  const std::size_t length = std::strlen(option);
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--rows=", 7) != 0) continue;
-    rows = std::atoi(argv[i] + 7);
+    if (std::strncmp(argv[i], option, length) != 0 || argv[i][length] != '=') continue;
+    count = std::atoi(argv[i] + length + 1);
     for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
     --argc;
     break;
   }
-  return rows;
+  return count;
+}
+
+// Rows from TULVO_BENCH_ROWS or "--rows=N".
+inline int BenchRowCount(int& argc, char** argv, int fallback = 1000000) {
+  return BenchCount(argc, argv, "TULVO_BENCH_ROWS", "--rows", fallback);
+}
+
+// A new folder of the run's own under $TMPDIR (else /tmp).
+inline std::string NewBenchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tulvo-bench-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+  return name.data();
 }
 
 // The median wall time in milliseconds of work over rounds runs, prepare

@@ -40,31 +40,16 @@ namespace {
 
 int SectionCount = 100000;
 
-// The count from TULVO_BENCH_SECTIONS, overridden by "--sections=N" (taken
-// out of argv before Google Benchmark reads it).
+// The count from TULVO_BENCH_SECTIONS or "--sections=N".
 int SectionCountFrom(int& argc, char** argv) {
-  int count = 100000;
-  if (const char* env = std::getenv("TULVO_BENCH_SECTIONS")) count = std::atoi(env);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--sections=", 11) != 0) continue;
-    count = std::atoi(argv[i] + 11);
-    for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
-    --argc;
-    break;
-  }
-  return std::max(count, 1);
+  return std::max(BenchCount(argc, argv, "TULVO_BENCH_SECTIONS", "--sections", 100000), 1);
 }
 
 // A folder of its own under $TMPDIR (else /tmp) with the ini file's text.
 class TBenchFile {
  public:
   explicit TBenchFile(int oldSections) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tulvo-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    FFolder = name.data();
+    FFolder = NewBenchFolder();
     FText = "[\\Form1_Grid]\nShowGrid=1\n\n";
     for (int i = 0; i < oldSections; ++i) {
       if (i % 10 == 0) FText += "[\\Form1_Other\\Columns\\Column" + std::to_string(i) + "]\nWidth=80\n\n";

@@ -27,12 +27,7 @@ namespace {
 class TBenchStore {
  public:
   explicit TBenchStore(int values) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tulvo-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    FFolder = name.data();
+    FFolder = NewBenchFolder();
     ::setenv("TULVO_REGISTRY", (FFolder + "/registry").c_str(), 1);
 
     TRegIniFile ini("\\Software\\Tulvo");

@@ -24,6 +24,22 @@ namespace {
   throw EAbort("User abort apply updates for " + ownerPath + " " + dataSet.Name());
 }
 
+// A cached record whose change the server now holds: false when it had
+// none pending.
+bool MarkRecordApplied(char* record) {
+  switch (static_cast<TCachedUpdateStatus>(record[0])) {
+    case cusModified:
+    case cusInserted:
+      record[0] = static_cast<char>(cusUnmodified);
+      return true;
+    case cusDeleted:
+      record[0] = static_cast<char>(cusDeletedApplied);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ---- Reverting -------------------------------------------------------------------------------
@@ -284,18 +300,7 @@ void TFIBCustomDataSet::SettleApplyEnds(TApplyUnit& unit) {
 
 void TFIBCustomDataSet::MarkApplied(int index) {
   char* record = FCache->RecordPointer(CacheSlot(index) + 1);
-  if (record == nullptr) return;
-  switch (static_cast<TCachedUpdateStatus>(record[0])) {
-    case cusModified:
-    case cusInserted:
-      record[0] = static_cast<char>(cusUnmodified);
-      break;
-    case cusDeleted:
-      record[0] = static_cast<char>(cusDeletedApplied);
-      break;
-    default:
-      return;
-  }
+  if (record == nullptr || !MarkRecordApplied(record)) return;
   if (FPendingUpdateCount > 0) --FPendingUpdateCount;
   if (FScratchIndex == index) FScratchIndex = -1;
 }
@@ -370,18 +375,7 @@ void TFIBCustomDataSet::CommitUpdates() {
   if (!FCache) return;
   for (int index = FirstHeldRecord(); index < FFetchedCount; ++index) {
     char* record = FCache->RecordPointer(CacheSlot(index) + 1);
-    if (record == nullptr) continue;
-    switch (static_cast<TCachedUpdateStatus>(record[0])) {
-      case cusModified:
-      case cusInserted:
-        record[0] = static_cast<char>(cusUnmodified);
-        break;
-      case cusDeleted:
-        record[0] = static_cast<char>(cusDeletedApplied);
-        break;
-      default:
-        break;
-    }
+    if (record != nullptr) MarkRecordApplied(record);
   }
   FScratchIndex = -1;
   FCache->ClearLog();

@@ -29,44 +29,13 @@ const TFIBColumnDescriptor* ColumnOfField(const TField* field) {
   return dataSet != nullptr ? dataSet->ColumnOf(field) : nullptr;
 }
 
-// 10^n as a 64-bit integer, n in 0..18.
-std::int64_t Pow10(int n) {
-  std::int64_t result = 1;
-  for (int i = 0; i < n; ++i) result *= 10;
-  return result;
-}
-
-// value × 10^shift, exactly, rounding half away from zero when shift is
-// negative; false when it does not fit 64 bits.
-bool Rescale(std::int64_t value, int shift, std::int64_t& result) {
-  if (shift >= 0) {
-    if (shift > 18) return value == 0 ? (result = 0, true) : false;
-    const std::int64_t factor = Pow10(shift);
-    if (value > std::numeric_limits<std::int64_t>::max() / factor ||
-        value < std::numeric_limits<std::int64_t>::min() / factor)
-      return false;
-    result = value * factor;
-    return true;
-  }
-  if (-shift > 18) {
-    result = 0;
-    return true;
-  }
-  const std::int64_t divisor = Pow10(-shift);
-  const std::int64_t quotient = value / divisor;
-  const std::int64_t remainder = value % divisor;
-  result = quotient;
-  if (remainder >= 0 ? remainder * 2 >= divisor : -remainder * 2 >= divisor) result += value < 0 ? -1 : 1;
-  return true;
-}
-
 // raw / 10^places in the settings' currency format, rounded half away from
 // zero to the currency decimals. Exact: a NUMERIC(18,x) value may hold more
 // digits than a double.
 std::string CurrencyTextOf(std::int64_t raw, int places, const TFormatSettings& fs) {
   const int decimals = std::clamp(fs.CurrencyDecimals, 0, 18);
   std::int64_t value = raw;
-  if (decimals < places) Rescale(raw, decimals - places, value);
+  if (decimals < places) RescaleInt64(raw, decimals - places, value);
   const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::string digits = std::to_string(magnitude);
@@ -327,7 +296,7 @@ TCurrency TFIBFloatField::AsCurrency() const {
   if (places < 0) return TFloatField::AsCurrency();
   std::int64_t stored = 0;
   TCurrency result;
-  if (GetStoredValue(stored)) Rescale(stored, 4 - places, result.Value);
+  if (GetStoredValue(stored)) RescaleInt64(stored, 4 - places, result.Value);
   return result;
 }
 
@@ -338,7 +307,7 @@ void TFIBFloatField::SetAsCurrency(TCurrency value) {
     return;
   }
   std::int64_t stored = 0;
-  if (!Rescale(value.Value, places - 4, stored))
+  if (!RescaleInt64(value.Value, places - 4, stored))
     DataSet()->DatabaseError(CurrToStr(value) + " is not a valid value for field '" + DisplayName() + "'");
   WriteStored(stored, places);
 }
@@ -609,7 +578,7 @@ std::int64_t TFIBBCDField::AsLargeInt() const {
   std::int64_t raw = 0;
   if (!GetRawValue(raw)) return 0;
   std::int64_t result = raw;
-  Rescale(raw, -Size(), result);
+  RescaleInt64(raw, -Size(), result);
   return result;
 }
 
@@ -619,7 +588,7 @@ void TFIBBCDField::SetAsLargeInt(std::int64_t value) {
     return;
   }
   std::int64_t raw = 0;
-  if (!Rescale(value, Size(), raw)) RaiseWithPath("BCD overflow");
+  if (!RescaleInt64(value, Size(), raw)) RaiseWithPath("BCD overflow");
   SetRawValue(raw);
 }
 
@@ -678,7 +647,7 @@ TCurrency TFIBBCDField::AsCurrency() const {
   if (!GetRawValue(raw)) return {};
   // Currency keeps four decimals: rescale the integer, never through a double.
   TCurrency result;
-  if (!Rescale(raw, 4 - Size(), result.Value))
+  if (!RescaleInt64(raw, 4 - Size(), result.Value))
     throw EConvertError(AsString() + " is not a valid currency value for field '" + DisplayName() + "'");
   return result;
 }
@@ -690,11 +659,11 @@ void TFIBBCDField::SetAsCurrency(TCurrency value) {
   }
   try {
     std::int64_t raw = 0;
-    if (!Rescale(value.Value, Size() - 4, raw)) throw EConvertError("BCD overflow");
+    if (!RescaleInt64(value.Value, Size() - 4, raw)) throw EConvertError("BCD overflow");
     if (Size() != 0 && (MinValue().Value != 0 || MaxValue().Value != 0)) {
       // The value as it will be stored, at Size decimals, must lie in range.
       TCurrency stored;
-      if (Rescale(raw, 4 - Size(), stored.Value) && (stored < MinValue() || stored > MaxValue())) {
+      if (RescaleInt64(raw, 4 - Size(), stored.Value) && (stored < MinValue() || stored > MaxValue())) {
         const std::string message = CurrToStr(value) + " is not a valid value for field '" + DisplayName() +
                                     "'. The allowed range is " + CurrToStr(MinValue()) + " to " +
                                     CurrToStr(MaxValue());
@@ -728,7 +697,7 @@ void TFIBBCDField::SetAsBCD(const TBcd& value) {
   int places = 0;
   BcdToInt64(value, integer, places);
   std::int64_t raw = 0;
-  if (!Rescale(integer, Size() - places, raw)) RaiseWithPath("BCD overflow");
+  if (!RescaleInt64(integer, Size() - places, raw)) RaiseWithPath("BCD overflow");
   SetRawValue(raw);
 }
 
@@ -740,7 +709,7 @@ Variant TFIBBCDField::AsVariant() const {
   // up to four decimals as currency when in its range.
   if (Size() == 0) return Variant(raw);
   TCurrency value;
-  if (Size() <= 4 && Rescale(raw, 4 - Size(), value.Value)) return Variant(value);
+  if (Size() <= 4 && RescaleInt64(raw, 4 - Size(), value.Value)) return Variant(value);
   return Variant(static_cast<double>(raw) / PowerOfTen(Size()));
 }
 

@@ -82,29 +82,6 @@ int ElementCharSet(TClientHandle* database, TClientHandle* transaction, const st
   return indicator < 0 ? TpFIBArray::NoCharSet : charSet;
 }
 
-// value × 10^shift exactly, rounded half away from zero when shift < 0;
-// false when it does not fit 64 bits.
-bool RescaleExact(std::int64_t value, int shift, std::int64_t& result) {
-  if (shift >= 0) {
-    if (shift > 18) return value == 0 ? (result = 0, true) : false;
-    const auto factor = static_cast<std::int64_t>(PowerOfTen(shift));
-    if (value > std::numeric_limits<std::int64_t>::max() / factor ||
-        value < std::numeric_limits<std::int64_t>::min() / factor)
-      return false;
-    result = value * factor;
-    return true;
-  }
-  if (-shift > 18) {
-    result = 0;
-    return true;
-  }
-  const auto divisor = static_cast<std::int64_t>(PowerOfTen(-shift));
-  const std::int64_t remainder = value % divisor;
-  result = value / divisor;
-  if ((remainder >= 0 ? remainder : -remainder) * 2 >= divisor) result += value < 0 ? -1 : 1;
-  return true;
-}
-
 // A scaled element's decimal as the integer it stores (value × 10^places).
 // Exact from a text, a currency and an integer: a 64-bit element holds more
 // digits than a double. A double stands for its shortest decimal, rounded
@@ -116,10 +93,10 @@ bool ScaledFromVariant(const Variant& value, int places, std::int64_t& result) {
       if (TextToScaledInt64(value.AsString(), places, FormatSettings().DecimalSeparator, result)) return true;
       break;
     case TVarType::Currency:
-      return RescaleExact(value.AsCurrency().Value, places - 4, result);
+      return RescaleInt64(value.AsCurrency().Value, places - 4, result);
     default:
       if (VarIsOrdinal(value) || value.VarType() == TVarType::Boolean)
-        return RescaleExact(value.AsInt64(), places, result);
+        return RescaleInt64(value.AsInt64(), places, result);
       break;
   }
   return DoubleToScaledInt64(value.AsDouble(), places, result);
@@ -131,7 +108,7 @@ bool ScaledFromVariant(const Variant& value, int places, std::int64_t& result) {
 // program that reads an array and writes it back so changes no element.
 Variant ScaledElement(std::int64_t raw, int places) {
   TCurrency currency;
-  if (places <= 4 && RescaleExact(raw, 4 - places, currency.Value)) return Variant(currency);
+  if (places <= 4 && RescaleInt64(raw, 4 - places, currency.Value)) return Variant(currency);
   const double value = ScaledToDouble(raw, -places);
   std::int64_t back = 0;
   if (DoubleToScaledInt64(value, places, back) && back == raw) return Variant(value);

@@ -21,22 +21,29 @@ TFIBSQLMonitorHook* Hook() noexcept {
   }
 }
 
-void TraceTransaction(TFIBTransaction& transaction, TTransactionTrace trace) noexcept {
+// The hook that takes a message of the transaction, with the transaction's
+// number; nullptr when no such message is sent. The number costs a server
+// call: asked only for a message that is sent.
+TFIBSQLMonitorHook* TransactionHook(TFIBTransaction& transaction, std::int64_t& number) noexcept {
   TFIBSQLMonitorHook* hook = Hook();
-  // The number costs a server call: asked only for a message that is sent.
-  if (!hook || !transaction.DefaultDatabase()) return;
+  if (!hook || !transaction.DefaultDatabase()) return nullptr;
   try {
-    if (!hook->Admits(TTraceKind::Transaction)) return;
+    if (!hook->Admits(TTraceKind::Transaction)) return nullptr;
   } catch (const std::exception&) {
-    return;
+    return nullptr;
   }
-  std::int64_t number = 0;
+  number = 0;
   try {
     number = transaction.TransactionNumber();
   } catch (const EFIBError&) {
     // The message goes out with 0 rather than fail what it reports.
   }
-  (hook->*trace)(transaction.Name(), number, true);
+  return hook;
+}
+
+void TraceTransaction(TFIBTransaction& transaction, TTransactionTrace trace) noexcept {
+  std::int64_t number = 0;
+  if (TFIBSQLMonitorHook* hook = TransactionHook(transaction, number)) (hook->*trace)(transaction.Name(), number, true);
 }
 
 }  // namespace
@@ -71,17 +78,7 @@ void TraceRollbackRetaining(TFIBTransaction& transaction) noexcept {
 
 void TraceSavepoint(TFIBTransaction& transaction, std::string_view savepoint,
                     TSavepointTraceOperation operation) noexcept {
-  TFIBSQLMonitorHook* hook = Hook();
-  if (!hook || !transaction.DefaultDatabase()) return;
-  try {
-    if (!hook->Admits(TTraceKind::Transaction)) return;
-  } catch (const std::exception&) {
-    return;
-  }
   std::int64_t number = 0;
-  try {
-    number = transaction.TransactionNumber();
-  } catch (const EFIBError&) {
-  }
-  hook->TraceSavepoint(transaction.Name(), number, true, savepoint, operation);
+  if (TFIBSQLMonitorHook* hook = TransactionHook(transaction, number))
+    hook->TraceSavepoint(transaction.Name(), number, true, savepoint, operation);
 }

@@ -426,3 +426,24 @@ std::string FormatFloatDigits(std::string_view format, int digits, double x,
   text += Literal(after);
   return text;
 }
+
+bool RescaleInt64(std::int64_t value, int shift, std::int64_t& result) {
+  if (shift >= 0) {
+    if (shift > 18) return value == 0 ? (result = 0, true) : false;
+    const auto factor = static_cast<std::int64_t>(PowerOfTen(shift));
+    if (value > std::numeric_limits<std::int64_t>::max() / factor ||
+        value < std::numeric_limits<std::int64_t>::min() / factor)
+      return false;
+    result = value * factor;
+    return true;
+  }
+  if (-shift > 18) {
+    result = 0;
+    return true;
+  }
+  const auto divisor = static_cast<std::int64_t>(PowerOfTen(-shift));
+  const std::int64_t remainder = value % divisor;
+  result = value / divisor;
+  if ((remainder >= 0 ? remainder : -remainder) * 2 >= divisor) result += value < 0 ? -1 : 1;
+  return true;
+}

@@ -34,6 +34,9 @@ bool TextToScaledInt64(std::string_view text, int places, char separator, std::i
 // it) as value × 10^places, rounded half away from zero; false when it is
 // not finite or does not fit 64 bits.
 bool DoubleToScaledInt64(double value, int places, std::int64_t& result);
+// value × 10^shift, exactly, rounded half away from zero when shift is
+// negative; false when it does not fit 64 bits.
+bool RescaleInt64(std::int64_t value, int shift, std::int64_t& result);
 
 // A BCD of precision 32 holding v / 10^places.
 void Int64ToBcd(int places, TBcd& bcd, std::int64_t v);
