@@ -698,14 +698,19 @@ void GridModel::ProgramLocate() {
   Note("locate " + std::to_string(id));
 }
 
-void GridModel::GridDelete() {
-  if (!LeavesOneInView(1)) return;
+TdxTreeListNode* GridModel::RowToActOn() {
+  if (!LeavesOneInView(1)) return nullptr;
   // Without navigation the grid does not move the dataset onto a row; a
   // grid that shows no column (every band hidden) takes no keys.
-  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
+  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return nullptr;
   const std::vector<TdxTreeListNode*> leaves = Leaves();
-  if (leaves.empty()) return;
-  TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+  if (leaves.empty()) return nullptr;
+  return leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+}
+
+void GridModel::GridDelete() {
+  TdxTreeListNode* row = RowToActOn();
+  if (row == nullptr) return;
   const int id = RowId(row);
   // The row's record is the one deleted, wherever the dataset stood (a
   // program may have moved it onto a record the filter hides).
@@ -731,13 +736,8 @@ void GridModel::GridDelete() {
 }
 
 void GridModel::GridEdit() {
-  if (!LeavesOneInView(1)) return;
-  // Without navigation the grid does not move the dataset onto a row; a
-  // grid that shows no column (every band hidden) takes no keys.
-  if (!Navigates() || FGrid->GetVisibleColumnCount() == 0) return;
-  const std::vector<TdxTreeListNode*> leaves = Leaves();
-  if (leaves.empty()) return;
-  TdxTreeListNode* row = leaves[static_cast<std::size_t>(Pick(0, static_cast<int>(leaves.size()) - 1))];
+  TdxTreeListNode* row = RowToActOn();
+  if (row == nullptr) return;
   const int id = RowId(row);
   std::string field = Chance(50) ? "NAME" : "QTY";
   // A grouping column is hidden: the other one is edited.

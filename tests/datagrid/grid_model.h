@@ -132,6 +132,9 @@ class GridModel {
   void LeftTheFilter(const TRec& rec);
   void SmartRefreshReload();
   bool LeavesOneInView(std::size_t taken) const;
+  // A record row a user's key or edit can act on, chosen among the leaves;
+  // nullptr when the grid would take none.
+  TdxTreeListNode* RowToActOn();
   void AdoptDataSetOrder();
   std::string ExpectedRecordsText(std::vector<const TRec*> records, bool exactOrder);
 
