@@ -106,23 +106,32 @@ class FieldTypes : public GridTest, public ::testing::WithParamInterface<TypeCas
     std::sort(ids.begin(), ids.end());
     return ids;
   }
+
+  // The dataset opened with one record per value of the case (ids 1..n),
+  // its VALUE field prepared; the records' display texts, the dataset left
+  // on its first record.
+  std::vector<std::string> OpenWithTheValues(const TypeCase& c) {
+    Data->FieldDefs().Add("VALUE", c.Type, c.Size, false);
+    Data->Open();
+    const int count = static_cast<int>(c.Values.size());
+    for (int id = 1; id <= count; ++id)
+      Data->AppendRecord({Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
+    TField* field = Data->FieldByName("VALUE");
+    if (c.Prepare) c.Prepare(*field);
+    std::vector<std::string> texts;
+    for (int id = 1; id <= count; ++id) {
+      Data->SetRecNo(id);
+      texts.push_back(field->DisplayText());
+    }
+    Data->First();
+    return texts;
+  }
 };
 
 TEST_P(FieldTypes, SortGroupBlanksDropDownAndConditionsFollowTheValues) {
   const TypeCase& c = GetParam();
-  Data->FieldDefs().Add("VALUE", c.Type, c.Size, false);
-  Data->Open();
+  const std::vector<std::string> texts = OpenWithTheValues(c);
   const int count = static_cast<int>(c.Values.size());
-  for (int id = 1; id <= count; ++id)
-    Data->AppendRecord({Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
-  TField* field = Data->FieldByName("VALUE");
-  if (c.Prepare) c.Prepare(*field);
-  std::vector<std::string> texts;
-  for (int id = 1; id <= count; ++id) {
-    Data->SetRecNo(id);
-    texts.push_back(field->DisplayText());
-  }
-  Data->First();
   if (c.EmptyShown > 0) {
     ASSERT_EQ(texts[static_cast<std::size_t>(c.EmptyShown - 1)], "");
   }
@@ -209,20 +218,8 @@ TEST_P(FieldTypes, SortGroupBlanksDropDownAndConditionsFollowTheValues) {
 // totalled (the record window's nodes hold no values).
 TEST_P(FieldTypes, SwitchingTheRecordModeWorksOnTheNodesTheReloadMakes) {
   const TypeCase& c = GetParam();
-  Data->FieldDefs().Add("VALUE", c.Type, c.Size, false);
-  Data->Open();
+  const std::vector<std::string> texts = OpenWithTheValues(c);
   const int count = static_cast<int>(c.Values.size());
-  for (int id = 1; id <= count; ++id)
-    Data->AppendRecord(
-        {Variant(id), Variant("Resident"), Variant(id), c.Values[static_cast<std::size_t>(id - 1)]});
-  TField* field = Data->FieldByName("VALUE");
-  if (c.Prepare) c.Prepare(*field);
-  std::vector<std::string> texts;
-  for (int id = 1; id <= count; ++id) {
-    Data->SetRecNo(id);
-    texts.push_back(field->DisplayText());
-  }
-  Data->First();
   MakeGrid(RecordWindowOptions());
   auto* column = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
   column->SetFieldName("VALUE");

@@ -53,16 +53,13 @@ TdxDBGridOptionsDB OptionsFor(const TLoadWay& way) {
 
 enum TDeleteWay { dwProgram, dwAppendedThenDeleted, dwCtrlDelete };
 
-const char* DeleteWayName(TDeleteWay way) {
-  switch (way) {
-    case dwProgram:
-      return "Program";
-    case dwAppendedThenDeleted:
-      return "AppendedThenDeleted";
-    case dwCtrlDelete:
-      return "CtrlDelete";
-  }
-  return "";
+constexpr const char* DeleteWayNames[] = {"Program", "AppendedThenDeleted", "CtrlDelete"};
+
+// A case's name: its load way, flat or grouped, and the way named in names.
+template <class Case, std::size_t N>
+std::string WayCaseName(const Case& param, const char* const (&names)[N]) {
+  return LoadWayName(std::get<0>(param)) + (std::get<1>(param) ? "Grouped" : "Flat") +
+         names[static_cast<std::size_t>(std::get<2>(param))];
 }
 
 using TDeleteCase = std::tuple<TLoadWay, bool /*grouped*/, TDeleteWay>;
@@ -190,11 +187,7 @@ TEST_P(DeletedRecordTest, LeavesItsRowItsGroupAndEveryTotal) {
 INSTANTIATE_TEST_SUITE_P(Ways, DeletedRecordTest,
                          ::testing::Combine(::testing::ValuesIn(AllLoadWays()), ::testing::Bool(),
                                             ::testing::Values(dwProgram, dwAppendedThenDeleted, dwCtrlDelete)),
-                         [](const auto& info) {
-                           return LoadWayName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "Grouped" : "Flat") +
-                                  DeleteWayName(std::get<2>(info.param));
-                         });
+                         [](const auto& info) { return WayCaseName(info.param, DeleteWayNames); });
 
 // Records leaving or entering the dataset by its own filter: a posted edit
 // the filter no longer takes, and the filter changed and the dataset
@@ -202,19 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, DeletedRecordTest,
 // dataset holds, under smart refresh too, with the totals over them.
 enum TLeaveWay { lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut };
 
-const char* LeaveWayName(TLeaveWay way) {
-  switch (way) {
-    case lwEditedOut:
-      return "EditedOut";
-    case lwFilterSwapped:
-      return "FilterSwapped";
-    case lwFilterNarrowed:
-      return "FilterNarrowed";
-    case lwCurrentSwappedOut:
-      return "CurrentSwappedOut";
-  }
-  return "";
-}
+constexpr const char* LeaveWayNames[] = {"EditedOut", "FilterSwapped", "FilterNarrowed", "CurrentSwappedOut"};
 
 using TLeaveCase = std::tuple<TLoadWay, bool /*grouped*/, TLeaveWay>;
 
@@ -296,11 +277,7 @@ TEST_P(DataSetFilterTest, TheGridShowsTheRecordsTheDataSetHolds) {
 INSTANTIATE_TEST_SUITE_P(Ways, DataSetFilterTest,
                          ::testing::Combine(::testing::ValuesIn(AllLoadWays()), ::testing::Bool(),
                                             ::testing::Values(lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut)),
-                         [](const auto& info) {
-                           return LoadWayName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "Grouped" : "Flat") +
-                                  LeaveWayName(std::get<2>(info.param));
-                         });
+                         [](const auto& info) { return WayCaseName(info.param, LeaveWayNames); });
 
 // A program moves the dataset onto a record the filter hides; the focused
 // row, selected and deleted, is the row's own record, never the hidden one.
