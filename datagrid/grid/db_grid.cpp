@@ -719,3 +719,9 @@ void TCustomdxDBGrid::Resize() {
   TCustomdxDBTreeListControl::Resize();
   if (IsBufferMode() && LinkActive()) LayoutRecordWindow();
 }
+
+void TCustomdxDBGrid::LayoutChanged() {
+  TCustomdxDBTreeListControl::LayoutChanged();
+  if (!IsUpdateLocked() && IsBufferMode() && LinkActive() && FDataLink->BufferCount() != RowsInView())
+    LayoutRecordWindow();
+}

@@ -115,6 +115,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void RefreshNode(TdxTreeListNode*& node) override;
   void LinkFocusControl(TField*& field) override;
   bool LinkLayoutChanged() override;
+  // A new row height (fonts, options, a stored layout) changes how many
+  // records the record window holds, as a new size does.
+  void LayoutChanged() override;
 
   // --- Loading (db_grid_load.cpp, db_grid_window.cpp) ------------------------------------
   // Everything again from the dataset.

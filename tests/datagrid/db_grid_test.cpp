@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/datagrid/grid_fixture.h"
 
 namespace {
@@ -308,6 +311,54 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnnumberedRecordWindow,
                                            UnnumberedCase{"UngroupEmpty", "ungroup", 0},
                                            UnnumberedCase{"Ungroup", "ungroup", 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Whatever changes the height of a row changes how many records the record
+// window holds, as a new size of the grid does: a window left at the old
+// count shows a row past the bottom, or leaves rows empty.
+struct RowHeightCase {
+  const char* Name;
+  std::function<void(TdxDBGrid&)> Change;
+};
+
+class RecordWindowRowHeight : public GridTest, public ::testing::WithParamInterface<RowHeightCase> {};
+
+TEST_P(RecordWindowRowHeight, TheWindowHoldsTheRowsThatFit) {
+  Fill(100);
+  MakeGrid(RecordWindowOptions());
+  const int before = Grid->RowsInView();
+  GetParam().Change(*Grid);
+  EXPECT_NE(Grid->RowsInView(), before) << "the change leaves the rows' height alone";
+  EXPECT_EQ(Grid->Count(), Grid->RowsInView());
+  EXPECT_EQ(VisibleIds().front(), 1);
+  EXPECT_EQ(VisibleIds().back(), Grid->RowsInView());
+  Grid->WMVScroll(SB_PAGEDOWN, 0);
+  EXPECT_EQ(CurrentId(), 1 + Grid->RowsInView());
+  EXPECT_EQ(FocusedId(), CurrentId());
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RecordWindowRowHeight,
+    ::testing::Values(
+        RowHeightCase{"InvertSelect",
+                      [](TdxDBGrid& grid) {
+                        TdxDBGridOptionsView view = grid.OptionsView();
+                        view.Include(edgoInvertSelect);
+                        grid.SetOptionsView(view);
+                      }},
+        RowHeightCase{"LargerFont", [](TdxDBGrid& grid) { grid.Font().SetHeight(-24); }},
+        RowHeightCase{"DefaultRowHeight", [](TdxDBGrid& grid) { grid.SetDefaultRowHeight(40); }},
+        RowHeightCase{"TwoHeaderRows", [](TdxDBGrid& grid) { grid.SetHeaderPanelRowCount(2); }},
+        RowHeightCase{"InvertSelectUnderALock",
+                      [](TdxDBGrid& grid) {
+                        TdxTreeListUpdateLock lock(grid);
+                        TdxDBGridOptionsView view = grid.OptionsView();
+                        view.Include(edgoInvertSelect);
+                        grid.SetOptionsView(view);
+                        grid.Font().SetHeight(-20);
+                        lock.Close();
+                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A grid whose bands are a little wider than its client: the horizontal bar
 // is needed only beside the vertical one, which the record window needs for

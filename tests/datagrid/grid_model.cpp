@@ -1024,6 +1024,12 @@ void GridModel::Sort() {
   if (Column(column) == nullptr) return;
   const int way = Pick(0, 2);
   const TdxTreeListColumnSort sort = way == 0 ? csNone : (way == 1 ? csUp : csDown);
+  // The same sort again changes nothing, not even the other columns' marks.
+  if (Column(column)->Sorted() == sort) {
+    Column(column)->SetSorted(sort);
+    Note("sort " + column + " " + std::to_string(way) + " again");
+    return;
+  }
   if (In(FGrouping, column)) {
     if (sort == csNone) return;
     Column(column)->SetSorted(sort);
