@@ -312,9 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnnumberedRecordWindow,
                                            UnnumberedCase{"Ungroup", "ungroup", 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Whatever changes the height of a row changes how many records the record
-// window holds, as a new size of the grid does: a window left at the old
-// count shows a row past the bottom, or leaves rows empty.
+// Whatever changes the height of a row, or of the rows area, changes how
+// many records the record window holds, as a new size of the grid does: a
+// window left at the old count shows a row past the bottom, or leaves rows
+// empty.
 struct RowHeightCase {
   const char* Name;
   std::function<void(TdxDBGrid&)> Change;
@@ -349,6 +350,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowHeightCase{"LargerFont", [](TdxDBGrid& grid) { grid.Font().SetHeight(-24); }},
         RowHeightCase{"DefaultRowHeight", [](TdxDBGrid& grid) { grid.SetDefaultRowHeight(40); }},
         RowHeightCase{"TwoHeaderRows", [](TdxDBGrid& grid) { grid.SetHeaderPanelRowCount(2); }},
+        // The rows area itself grows or shrinks.
+        RowHeightCase{"SummaryFooter", [](TdxDBGrid& grid) { grid.SetShowSummaryFooter(true); }},
+        RowHeightCase{"GroupPanel", [](TdxDBGrid& grid) { grid.SetShowGroupPanel(true); }},
+        RowHeightCase{"NoHeader", [](TdxDBGrid& grid) { grid.SetShowHeader(false); }},
+        RowHeightCase{"Bands", [](TdxDBGrid& grid) { grid.SetShowBands(true); }},
+        RowHeightCase{"NewItemRow", [](TdxDBGrid& grid) { grid.SetShowNewItemRow(true); }},
         RowHeightCase{"InvertSelectUnderALock",
                       [](TdxDBGrid& grid) {
                         TdxTreeListUpdateLock lock(grid);
