@@ -220,6 +220,9 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   void MoveColumn(int fromIndex, int toIndex) override;
   virtual void MoveColumnNodeData(int fromIndex, int toIndex);
   int CompareEqualNodes(const TdxTreeListNode* node1, const TdxTreeListNode* node2) const override;
+  // A grouping column's sort is the order of its group rows, not a sort
+  // key a user set: clearing the sorts leaves it standing.
+  void ClearSortedColumns() override;
   void LayoutRecalculated() override;
   void DoExit() override;
   int GetRowIndicatorKind(const TdxTreeListNode* node) const override;

@@ -372,6 +372,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "C[1 4] B[2 3] A[5 6]"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The way texts compare switched while the rows are grouped: the group rows
+// are made again by the new comparison, and a grouping column keeps its
+// direction (switching the locale order clears only the other sort marks).
+struct ComparisonSwitchCase {
+  const char* Name;
+  TdxDBGridOptionBehavior Option;
+  bool Down;  // the grouping column sorted down
+  const char *Before, *After;
+};
+
+class ComparisonSwitchTest : public GroupTest, public ::testing::WithParamInterface<ComparisonSwitchCase> {};
+
+TEST_P(ComparisonSwitchTest, TheGroupRowsFollowTheNewComparison) {
+  const ComparisonSwitchCase& c = GetParam();
+  const std::vector<const char*> streets = {"mira", "Lenina", "Mira", "lenina", "MIRA", "Lenina"};
+  Data->First();
+  for (const char* street : streets) {
+    Data->Edit();
+    Data->FieldByName("STREET")->SetAsString(street);
+    Data->Post();
+    Data->Next();
+  }
+  Make();
+  Col("HOUSE")->SetSorted(csUp);
+  Col("STREET")->SetGroupIndex(0);
+  if (c.Down) Col("STREET")->SetSorted(csDown);
+  ASSERT_EQ(Tree(), c.Before);
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(c.Option);
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(Tree(), c.After);
+  EXPECT_EQ(Col("STREET")->Sorted(), c.Down ? csDown : csUp);
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ComparisonSwitchTest,
+    ::testing::Values(
+        ComparisonSwitchCase{"CaseInsensitive", edgoCaseInsensitive, false,
+                             "lenina[4] Lenina[2 6] mira[1] Mira[3] MIRA[5]", "Lenina[2 4 6] mira[3 5 1]"},
+        ComparisonSwitchCase{"CaseInsensitiveDown", edgoCaseInsensitive, true,
+                             "MIRA[5] Mira[3] mira[1] Lenina[2 6] lenina[4]", "mira[3 5 1] Lenina[2 4 6]"},
+        ComparisonSwitchCase{"LocaleOrderDown", edgoAnsiSort, true,
+                             "MIRA[5] Mira[3] mira[1] Lenina[2 6] lenina[4]",
+                             "MIRA[5] Mira[3] mira[1] Lenina[2 6] lenina[4]"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // A record read again forgets the Null its blank cell kept: given a street,
 // it leaves the blanks group for that street's.
 TEST_F(GroupTest, SmartRefreshTakesARecordGivenAValueOutOfTheBlanks) {
