@@ -230,7 +230,16 @@ void TCustomdxDBGrid::CanNavigationChanged() {
     LayoutChanged();
     return;
   }
+  // The grouping is built again from columns that already group: a column
+  // the program showed while it grouped stays shown.
+  std::vector<std::pair<TdxDBTreeListColumn*, bool>> shown;
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TdxDBTreeListColumn* column = DBColumn(i); column != nullptr && column->GroupIndex() >= 0)
+      shown.emplace_back(column, column->Visible());
+  TdxTreeListUpdateLock lock(*this);
   RestoreGrouping();
+  for (const auto& [column, visible] : shown) column->SetVisible(visible);
+  lock.Close();
 }
 
 // --- Group rows -----------------------------------------------------------------------------

@@ -123,7 +123,16 @@ void TCustomdxDBGrid::LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColum
   TCustomdxDBTreeListControl::LoadColumnLayout(store, column, section);
   auto* dbColumn = dynamic_cast<TdxDBTreeListColumn*>(&column);
   if (dbColumn == nullptr) return;
-  dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
+  const int grouped = dbColumn->GroupIndex();
+  dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", grouped));
+  if ((dbColumn->GroupIndex() >= 0) != (grouped >= 0)) {
+    // Joining or leaving the grouping shows or hides the column and sets or
+    // clears its sort; the stored layout says how the user left them.
+    column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
+    const int sorted = store.ReadIntegerValue(section, "Sorted", static_cast<int>(column.Sorted()));
+    if (sorted >= csNone && sorted <= csUp && (sorted != csNone || dbColumn->GroupIndex() < 0))
+      column.SetSorted(static_cast<TdxTreeListColumnSort>(sorted));
+  }
   dbColumn->SetSummaryFooterField(store.ReadTextValue(section, "SummaryFooterField", dbColumn->SummaryFooterField()));
   dbColumn->SetSummaryFooterType(
       SummaryTypeOf(store.ReadIntegerValue(section, "SummaryFooterType", dbColumn->SummaryFooterType())));

@@ -689,6 +689,7 @@ TEST_F(GroupTest, SwitchingNavigationKeepsTheGroupingOfTheColumns) {
   Make();
   Col("STREET")->SetGroupIndex(0);
   Col("HOUSE")->SetGroupIndex(1);
+  Col("HOUSE")->SetVisible(true);
   const std::string grouped = Tree();
   for (bool navigation : {false, true}) {
     TdxDBGridOptionsDB options = Grid->OptionsDB();
@@ -701,8 +702,67 @@ TEST_F(GroupTest, SwitchingNavigationKeepsTheGroupingOfTheColumns) {
     EXPECT_EQ(Grid->GroupColumns(0), Col("STREET"));
     EXPECT_EQ(Grid->GroupColumns(1), Col("HOUSE"));
     EXPECT_EQ(Tree(), grouped) << navigation;
+    EXPECT_FALSE(Col("STREET")->Visible());
+    EXPECT_TRUE(Col("HOUSE")->Visible()) << "a grouping column the program showed hides again";
   }
 }
+
+// A stored layout gives each column the sort and the visibility it was
+// stored with, whether the load makes it join the grouping, leave it, or
+// neither.
+struct StoredColumnCase {
+  const char* Name;
+  std::function<void(TdxDBTreeListColumn&)> Stored, Before;  // the column when stored, then before the load
+  int GroupIndex;
+  TdxTreeListColumnSort Sorted;
+  bool Visible;
+};
+
+class StoredColumnTest : public GroupTest, public ::testing::WithParamInterface<StoredColumnCase> {};
+
+TEST_P(StoredColumnTest, TheLoadGivesTheStoredSortAndVisibility) {
+  const StoredColumnCase& c = GetParam();
+  Make();
+  TTempFolder folder;
+  const std::string file = folder.File("layout.ini");
+  c.Stored(*Col("HOUSE"));
+  Grid->SaveLayoutToIniFile(file);
+  c.Before(*Col("HOUSE"));
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_EQ(Col("HOUSE")->GroupIndex(), c.GroupIndex);
+  EXPECT_EQ(Col("HOUSE")->Sorted(), c.Sorted);
+  EXPECT_EQ(Col("HOUSE")->Visible(), c.Visible);
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, StoredColumnTest,
+    ::testing::Values(
+        StoredColumnCase{"SortedThenGrouped", [](TdxDBTreeListColumn& house) { house.SetSorted(csDown); },
+                         [](TdxDBTreeListColumn& house) { house.SetGroupIndex(0); }, -1, csDown, true},
+        StoredColumnCase{"HiddenThenGroupedAndShown", [](TdxDBTreeListColumn& house) { house.SetVisible(false); },
+                         [](TdxDBTreeListColumn& house) {
+                           house.SetGroupIndex(0);
+                           house.SetVisible(true);
+                         },
+                         -1, csNone, false},
+        StoredColumnCase{"GroupedDownThenUngroupedAndSorted",
+                         [](TdxDBTreeListColumn& house) {
+                           house.SetGroupIndex(0);
+                           house.SetSorted(csDown);
+                         },
+                         [](TdxDBTreeListColumn& house) {
+                           house.SetGroupIndex(-1);
+                           house.SetSorted(csUp);
+                         },
+                         0, csDown, false},
+        StoredColumnCase{"GroupedAndShownThenUngrouped",
+                         [](TdxDBTreeListColumn& house) {
+                           house.SetGroupIndex(0);
+                           house.SetVisible(true);
+                         },
+                         [](TdxDBTreeListColumn& house) { house.SetGroupIndex(-1); }, 0, csUp, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // While a header is dragged over the panel: the drop arrows before the box
 // it would become, and the cursor.
