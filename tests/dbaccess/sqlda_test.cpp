@@ -514,12 +514,8 @@ TEST(SqlVar, ArrayAccessNamesTheColumn) {
   r.relname_length = 1;
   std::memcpy(r.sqlname, "A", 1);
   r.sqlname_length = 1;
-  try {
-    column.Var().ArrayDimensions();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.Message(), "Column types \"T.A\" is not array field");
-  }
+  EXPECT_EQ(MessageOf<EFIBClientError>([&] { column.Var().ArrayDimensions(); }),
+            "Column types \"T.A\" is not array field");
 }
 
 // ---- The descriptor ----------------------------------------------------------------
@@ -614,13 +610,9 @@ TEST(SqlDescriptor, UnknownDescribedTypeRaises) {
   TFIBXSQLDA fields(nullptr, false);
   fields.SetCount(1);
   RecordOf(fields, 0).sqltype = 999;
-  try {
-    fields.InitializeFromServer();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceUnknownSQLDataType);
-    EXPECT_EQ(e.Message(), "Unknown SQL Data type (998).");
-  }
+  const TRaised raised = RaisedBy<EFIBClientError>([&] { fields.InitializeFromServer(); });
+  EXPECT_EQ(raised.Code, ceUnknownSQLDataType);
+  EXPECT_EQ(raised.Message, "Unknown SQL Data type (998).");
 }
 
 TEST(SqlDescriptor, NamesFollowTheDialect) {
