@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct TOptionsCase {
   TdxTreeListOptionsEx OptionsEx2;
   unsigned Effects;
 };
+void PrintTo(const TOptionsCase& c, std::ostream* os) { *os << c.Name; }
 
 class TreeListOptionsCoupling : public ::testing::TestWithParam<TOptionsCase> {};
 
