@@ -116,12 +116,8 @@ TEST_F(ConnectionFailureTest, ClosingWithAFailingCommitStopsUnlessForced) {
 
 TEST_F(ConnectionFailureTest, FailedDetachKeepsTheConnectionUnlessForced) {
   Fake().Fail("isc_detach_database", LockConflict);
-  try {
-    DB().CloseConnection(false);
-    ADD_FAILURE() << "a failed detach passed";
-  } catch (const EFIBInterBaseError& e) {
-    EXPECT_EQ(e.Message().rfind("MainForm.DB:\r\n", 0), 0u);
-  }
+  const std::string message = MessageOf<EFIBInterBaseError>([&] { DB().CloseConnection(false); });
+  EXPECT_EQ(message.rfind("MainForm.DB:\r\n", 0), 0u) << message;
   EXPECT_TRUE(DB().Connected());
 
   DB().CloseConnection(true);

@@ -34,6 +34,7 @@
 #include "dbaccess/statement/query_ext.h"
 #include "dbaccess/util/helpers.h"
 #include "tests/dbaccess/pfib_dataset_fixture.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -504,8 +505,7 @@ TEST_P(LostConnectionOnWrite, TheErrorNamesTheDataSet) {
       beside.Query->Prepare();
     }
   Drop();
-  std::string message;
-  try {
+  const std::string message = MessageOf<EDatabaseError>([&] {
     switch (c.Op) {
       case 'E':
         Rename(data, {{2, "two"}});
@@ -518,10 +518,7 @@ TEST_P(LostConnectionOnWrite, TheErrorNamesTheDataSet) {
         data.ApplyUpdates();
         break;
     }
-    ADD_FAILURE() << "a write passed on a dropped connection";
-  } catch (const EDatabaseError& e) {
-    message = e.Message();
-  }
+  });
   EXPECT_EQ(message.rfind("MainForm.fdsT", 0), 0u) << message;
   EXPECT_EQ(message.find("\n:"), std::string::npos) << message;
   if (data.State() != dsBrowse) data.Cancel();
@@ -563,13 +560,7 @@ TEST_P(LostConnectionUnderInternalRead, TheErrorNamesTheConnection) {
   if (GetParam().Before) GetParam().Before(DB());
   if (!WriteTransaction().Active()) WriteTransaction().StartTransaction();
   Drop();
-  std::string message;
-  try {
-    GetParam().Read(DB(), WriteTransaction());
-    ADD_FAILURE() << "a read passed on a dropped connection";
-  } catch (const EDatabaseError& e) {
-    message = e.Message();
-  }
+  const std::string message = MessageOf<EDatabaseError>([&] { GetParam().Read(DB(), WriteTransaction()); });
   const std::string connection = ComponentPath(&DB());
   EXPECT_EQ(message.rfind(connection + ":", 0), 0u) << message;
   EXPECT_EQ(message.find("\n:"), std::string::npos) << message;

@@ -201,12 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueryTest, FailedPrepareDropsTheStatementAndNamesIt) {
   MakeConnection();
   TFIBQuery& q = NewQuery("select NOPE from T");
-  try {
-    q.Prepare();
-    FAIL();
-  } catch (const EFIBInterBaseError& e) {
-    EXPECT_EQ(e.Message().rfind("MainForm.Q:\r\n", 0), 0u) << e.Message();
-  }
+  const std::string message = MessageOf<EFIBInterBaseError>([&] { q.Prepare(); });
+  EXPECT_EQ(message.rfind("MainForm.Q:\r\n", 0), 0u) << message;
   EXPECT_FALSE(q.Prepared());
   EXPECT_EQ(q.Handle(), 0u);
   q.SQL().SetText("select ID from T");
