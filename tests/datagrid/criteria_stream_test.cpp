@@ -11,6 +11,7 @@
 #include "framework/core/storage/streams.h"
 #include "framework/core/text/text.h"
 #include "tests/datagrid/criteria_test_support.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -223,12 +224,8 @@ TEST(CriteriaStream, ArrayValueIsRefusedAndNothingWritten) {
   criteria.Root().AddItem("A", ocEqual, "", 1);
   criteria.Root().AddItem("K", ocEqual, "", VarArrayOf({1, 2}));
   TMemoryStream stream;
-  try {
-    criteria.SaveToStream(stream);
-    FAIL() << "an array was written";
-  } catch (const EWriteError& e) {
-    EXPECT_EQ(e.Message(), "Stream write error");
-  }
+  EXPECT_EQ(MessageOf<EWriteError>([&] { criteria.SaveToStream(stream); }), "Stream write error")
+      << "an array was written";
   EXPECT_EQ(stream.Size(), 0);
 }
 
@@ -238,12 +235,8 @@ void ExpectReadErrorKeepsCriteria(const std::string& bytes) {
   TTestCriteria criteria;
   BuildSample(criteria);
   const std::string before = Saved(criteria);
-  try {
-    Load(criteria, bytes);
-    ADD_FAILURE() << "a damaged stream was read";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "Stream read error");
-  }
+  EXPECT_EQ(MessageOf<EReadError>([&] { Load(criteria, bytes); }), "Stream read error")
+      << "a damaged stream was read";
   criteria.CheckInvariants();
   EXPECT_EQ(Saved(criteria), before);
 }

@@ -27,49 +27,29 @@ std::string Bytes(std::size_t size) {
   return bytes;
 }
 
-class BlobStreamFailureTest : public FakeClientTest {
+class BlobStreamFailureTest : public FakeConnectionTest {
  protected:
   void SetUp() override {
-    UseLibrary(FakeClientFull);
-    FForm = std::make_unique<TComponent>(nullptr);
-    FForm->SetName("MainForm");
-    FDB = new TFIBDatabase(FForm.get());  // owned by the form
-    FDB->SetName("DB");
-    FDB->SetDBName("fake.fdb");
-    FDB->SetSynchronizeTime(false);
-    FTR = new TFIBTransaction(FForm.get());  // owned by the form
-    FTR->SetName("TR");
-    FTR->SetDefaultDatabase(FDB);
-    FDB->SetConnected(true);
-    FTR->StartTransaction();
+    Connect(FakeClientFull);
+    TR().StartTransaction();
   }
 
   void TearDown() override {
     for (const char* entryPoint : {"isc_get_segment", "isc_put_segment", "isc_close_blob", "isc_open_blob2"})
       Fake().Fail(entryPoint, 0);
-    FForm.reset();
-    FakeClientTest::TearDown();
+    FakeConnectionTest::TearDown();
   }
-
-  TFakeClient Fake() const { return TFakeClient(FakeClientFull); }
-  TFIBDatabase& DB() { return *FDB; }
-  TFIBTransaction& TR() { return *FTR; }
 
   std::unique_ptr<TFIBBlobStream> NewStream(TBlobStreamMode mode, const TISCQuad& id = StoredId,
                                             int subType = 0) {
     auto stream = std::make_unique<TFIBBlobStream>();
-    stream->SetDatabase(FDB);
-    stream->SetTransaction(FTR);
+    stream->SetDatabase(&DB());
+    stream->SetTransaction(&TR());
     stream->SetMode(mode);
     stream->SetBlobId(id);
     stream->SetBlobSubType(subType);
     return stream;
   }
-
- private:
-  std::unique_ptr<TComponent> FForm;
-  TFIBDatabase* FDB = nullptr;
-  TFIBTransaction* FTR = nullptr;
 };
 
 TEST_F(BlobStreamFailureTest, FortyThousandBytesComeInThreePieces) {

@@ -9,6 +9,7 @@
 #include "dbaccess/client/errors.h"
 #include "dbaccess/client/status_vector.h"
 #include "tests/dbaccess/fake_client.h"
+#include "tests/support/raised.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <fpu_control.h>
@@ -54,15 +55,11 @@ TEST_F(FakeClientTest, TwoConnectionsBindTheLibraryOnce) {
 TEST_F(FakeClientTest, MissingLibraryRaises62AndIsTriedAgain) {
   UseLibrary("libtulvo-no-such-client.so.9");
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      CheckClientLibrary();
-      ADD_FAILURE() << "no error";
-    } catch (const EFIBClientError& e) {
-      EXPECT_EQ(e.SQLCode(), ceClientLibraryNotFound);
-      EXPECT_EQ(e.Message(),
-                "InterBase library libfbclient.so.2 not found in the path. Please install InterBase to "
-                "use this functionality");
-    }
+    const TRaised raised = RaisedBy<EFIBClientError>([&] { CheckClientLibrary(); });
+    EXPECT_EQ(raised.Code, ceClientLibraryNotFound);
+    EXPECT_EQ(raised.Message,
+              "InterBase library libfbclient.so.2 not found in the path. Please install InterBase to "
+              "use this functionality");
     EXPECT_FALSE(ClientLibrary().Loaded());
   }
   // Nothing reaches the table of a library that is not there.
@@ -89,12 +86,7 @@ TEST_F(FakeClientTest, MissingMandatoryEntryPointRaisesTheSystemsErrorAndLeavesN
   ASSERT_NE(expected.find("isc_transaction_info"), std::string::npos) << expected;
   UseLibrary(FakeClientBroken);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      CheckClientLibrary();
-      ADD_FAILURE() << "no error";
-    } catch (const EOSError& e) {
-      EXPECT_EQ(e.Message(), expected);
-    }
+    EXPECT_EQ(MessageOf<EOSError>([&] { CheckClientLibrary(); }), expected);
     EXPECT_FALSE(ClientLibrary().Loaded());
     EXPECT_EQ(MappedHandle(FakeClientBroken), nullptr);
     EXPECT_EQ(GetStatusInterpreter().SqlCode, nullptr);
@@ -155,15 +147,11 @@ TEST_P(OlderClient, BindsAndRaises63OnUse) {
   UseLibrary(FakeClientVersion5);
   CheckClientLibrary();
   const TFakeClient fake(FakeClientVersion5);
-  try {
-    GetParam().Call(ClientAPI());
-    ADD_FAILURE() << "no error";
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceClientFunctionMissing);
-    EXPECT_EQ(e.Message(),
-              std::string(GetParam().Name) +
-                  " is an InterBase6 function. Please upgrade to InterBase6 to use this functonality");
-  }
+  const TRaised raised = RaisedBy<EFIBClientError>([&] { GetParam().Call(ClientAPI()); });
+  EXPECT_EQ(raised.Code, ceClientFunctionMissing);
+  EXPECT_EQ(raised.Message,
+            std::string(GetParam().Name) +
+                " is an InterBase6 function. Please upgrade to InterBase6 to use this functonality");
   // The library's own entry point of the same name, where it has one, stays
   // unused: the group goes with its probe.
   EXPECT_EQ(fake.Calls("isc_service_attach"), 0);

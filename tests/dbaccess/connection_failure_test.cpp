@@ -13,47 +13,22 @@
 #include "dbaccess/connection/transaction.h"
 #include "dbaccess/statement/savepoint.h"
 #include "tests/dbaccess/fake_client.h"
+#include "tests/support/raised.h"
 
 namespace {
 
 constexpr ISC_STATUS LockConflict = isc_lock_conflict;
 
-class ConnectionFailureTest : public FakeClientTest {
+class ConnectionFailureTest : public FakeConnectionTest {
  protected:
-  void SetUp() override { Use(FakeClientFull); }
-
-  void Use(const char* library) {
-    FLibrary = library;
-    UseLibrary(library);
-    FForm = std::make_unique<TComponent>(nullptr);
-    FForm->SetName("MainForm");
-    FDB = new TFIBDatabase(FForm.get());  // owned by the form
-    FDB->SetName("DB");
-    FDB->SetDBName("fake.fdb");
-    FDB->SetSynchronizeTime(false);
-    FTR = new TFIBTransaction(FForm.get());  // owned by the form
-    FTR->SetName("TR");
-    FTR->SetDefaultDatabase(FDB);
-    FDB->SetConnected(true);
-  }
+  void SetUp() override { Connect(FakeClientFull); }
 
   void TearDown() override {
     Fake().Fail("isc_commit_transaction", 0);
     Fake().Fail("isc_rollback_transaction", 0);
     Fake().Fail("isc_detach_database", 0);
-    FForm.reset();
-    FakeClientTest::TearDown();
+    FakeConnectionTest::TearDown();
   }
-
-  TFakeClient Fake() const { return TFakeClient(FLibrary); }
-  TFIBDatabase& DB() { return *FDB; }
-  TFIBTransaction& TR() { return *FTR; }
-
- private:
-  const char* FLibrary = nullptr;
-  std::unique_ptr<TComponent> FForm;
-  TFIBDatabase* FDB = nullptr;
-  TFIBTransaction* FTR = nullptr;
 };
 
 // The states the links see in the two end hooks.
@@ -141,12 +116,8 @@ TEST_F(ConnectionFailureTest, ClosingWithAFailingCommitStopsUnlessForced) {
 
 TEST_F(ConnectionFailureTest, FailedDetachKeepsTheConnectionUnlessForced) {
   Fake().Fail("isc_detach_database", LockConflict);
-  try {
-    DB().CloseConnection(false);
-    ADD_FAILURE() << "a failed detach passed";
-  } catch (const EFIBInterBaseError& e) {
-    EXPECT_EQ(e.Message().rfind("MainForm.DB:\r\n", 0), 0u);
-  }
+  const std::string message = MessageOf<EFIBInterBaseError>([&] { DB().CloseConnection(false); });
+  EXPECT_EQ(message.rfind("MainForm.DB:\r\n", 0), 0u) << message;
   EXPECT_TRUE(DB().Connected());
 
   DB().CloseConnection(true);
@@ -158,12 +129,8 @@ TEST_F(ConnectionFailureTest, ReleasedHandleEndsWithoutTheServer) {
   TR().StartTransaction();
   TR().SetHandleReleased(true);
   EXPECT_EQ(TR().TimeoutAction(), TARollback);
-  try {
-    TR().Commit();
-    ADD_FAILURE() << "ended a shared transaction by another action";
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceCantEndSharedTransaction);
-  }
+  EXPECT_EQ(RaisedBy<EFIBClientError>([&] { TR().Commit(); }).Code, ceCantEndSharedTransaction)
+      << "ended a shared transaction by another action";
   EXPECT_TRUE(TR().Active());
   TR().Rollback();
   EXPECT_FALSE(TR().Active());
@@ -214,17 +181,13 @@ TEST_F(ConnectionFailureTest, ASavepointThatFailsNamesTheComponentItWorksFor) {
 
 class OldClientTest : public ConnectionFailureTest {
  protected:
-  void SetUp() override { Use(FakeClientVersion5); }
+  void SetUp() override { Connect(FakeClientVersion5); }
 };
 
 TEST_F(OldClientTest, RollbackRetainingNeedsANewerClient) {
   TR().StartTransaction();
-  try {
-    TR().RollbackRetaining();
-    ADD_FAILURE() << "rolled back retaining on an old client";
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceClientFunctionMissing);
-  }
+  EXPECT_EQ(RaisedBy<EFIBClientError>([&] { TR().RollbackRetaining(); }).Code, ceClientFunctionMissing)
+      << "rolled back retaining on an old client";
   EXPECT_TRUE(TR().Active());
   EXPECT_EQ(TR().TransactionState(), tsActive);
   TR().Rollback();

@@ -9,6 +9,7 @@
 
 #include "framework/core/data/memory_dataset.h"
 #include "framework/core/component/strings.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ class Form : public TComponent {
 
 TEST(DataSetsContainer, ChainsThatWouldCloseIntoARingAreRefused) {
   TDataSetsContainer a(nullptr), b(nullptr), c(nullptr);
-  try {
-    a.SetMasterContainer(&a);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Circular link is not allowed.");
-  }
+  EXPECT_EQ(MessageOf<Exception>([&] { a.SetMasterContainer(&a); }), "Circular link is not allowed.");
   EXPECT_EQ(a.MasterContainer(), nullptr);
   a.SetMasterContainer(&b);
   b.SetMasterContainer(&c);

@@ -11,6 +11,7 @@
 #include "dbaccess/statement/query.h"
 #include "framework/core/text/text.h"
 #include "tests/dbaccess/connection_fixture.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -138,12 +139,7 @@ TEST_F(DirectoryQueries, QuoteInTheSearchTextFailsTheSearchOnly) {
   TFIBQuery& orgs = NewQuery("fdsOrgSelect", OrgSelect);
   // The quote leaves a literal open in the text: it never reaches the server.
   const std::string condition = Compare("NAME", "CONTAINING", "o'brien");
-  try {
-    Keys(orgs, &condition, 2);
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceSQLParseError);
-  }
+  EXPECT_EQ(RaisedBy<EFIBClientError>([&] { Keys(orgs, &condition, 2); }).Code, ceSQLParseError);
   EXPECT_FALSE(orgs.Open());
   // The next search works again.
   const std::string good = Compare("PHONE", "=", "22222");

@@ -10,6 +10,7 @@
 
 #include "dbaccess/util/helpers.h"
 #include "framework/core/component/component.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -185,12 +186,8 @@ TEST_F(ErrorsTest, ClientErrorWithPathArgumentHasNoPathLineOfItsOwn) {
 }
 
 TEST_F(ErrorsTest, ClientErrorFormatsNumbers) {
-  try {
-    RaiseClientError(57, 3, 4);
-    FAIL() << "RaiseClientError returned";
-  } catch (const EFIBError& e) {
-    EXPECT_EQ(e.Message(), "Column types don't match. (From index: 3, To index: 4)");
-  }
+  EXPECT_EQ(MessageOf<EFIBError>([&] { RaiseClientError(57, 3, 4); }),
+            "Column types don't match. (From index: 3, To index: 4)");
 }
 
 TEST_F(ErrorsTest, ClientErrorCarriesWhatTheLastFailedCallLeft) {

@@ -13,6 +13,7 @@
 #include "framework/core/text/text.h"
 #include "framework/core/base/variant.h"
 #include "tests/support/city_lookup.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -100,21 +101,13 @@ TEST_F(ExpressionParserTest, EvaluatesToAVariant) {
 }
 
 TEST_F(ExpressionParserTest, UnknownFieldIsReportedByTheDataSet) {
-  try {
-    TExpressionParser parser(FPeople, "PHONE = 1", {});
-    FAIL() << "compiled";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "People: Field 'PHONE' not found");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { TExpressionParser parser(FPeople, "PHONE = 1", {}); }),
+            "People: Field 'PHONE' not found");
 }
 
 TEST_F(ExpressionParserTest, MemoCannotBeFilteredOn) {
-  try {
-    TExpressionParser parser(FPeople, "NOTE = 'a'", {});
-    FAIL() << "compiled";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'NOTE' cannot be used in a filter expression");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { TExpressionParser parser(FPeople, "NOTE = 'a'", {}); }),
+            "Field 'NOTE' cannot be used in a filter expression");
 }
 
 // Their values are worked out only for the records shown, so the record
@@ -130,12 +123,10 @@ TEST(ExpressionParserFields, CalculatedAndLookupFieldsCannotBeFilteredOn) {
   people.AppendRecord({Variant(1), Variant(1)});
 
   for (const char* name : {"LABEL", "CITY_TITLE"}) {
-    try {
-      TExpressionParser parser(people, std::string("ID = 1 AND ") + name + " = 'Tulvo'", {});
-      ADD_FAILURE() << name << " compiled";
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message(), Format("Field '%s' cannot be used in a filter expression", name));
-    }
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] {
+                TExpressionParser parser(people, std::string("ID = 1 AND ") + name + " = 'Tulvo'", {});
+              }),
+              Format("Field '%s' cannot be used in a filter expression", name)) << name << " compiled";
   }
   TExpressionParser data(people, "CITY = 1", {});
   people.First();

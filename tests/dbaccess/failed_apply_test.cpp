@@ -34,6 +34,7 @@
 #include "dbaccess/statement/query_ext.h"
 #include "dbaccess/util/helpers.h"
 #include "tests/dbaccess/pfib_dataset_fixture.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -168,16 +169,39 @@ class FailedPostTest : public ProgramDataSetTest {
     return rows;
   }
 
+  // The record of id in edit, the fields given set; the caller posts.
+  static void EditRecord(TDataSet& data, int id, std::initializer_list<std::pair<const char*, std::string>> fields) {
+    ASSERT_TRUE(data.Locate("ID", Variant(id), {})) << id;
+    data.Edit();
+    for (const auto& [field, value] : fields) data.FieldByName(field)->SetAsString(value);
+  }
+
+  // Each record named anew and posted, in turn.
+  static void Rename(TDataSet& data, std::initializer_list<std::pair<int, std::string>> names) {
+    for (const auto& [id, name] : names) {
+      EditRecord(data, id, {{"NAME", name}});
+      data.Post();
+    }
+  }
+
+  // The dataset gone and whatever its transactions still hold taken back,
+  // so that the rows are free and as they were for what runs next.
+  void Finish(TpFIBDataSet& data) {
+    TFIBTransaction& update = *data.UpdateTransaction();
+    data.Close();
+    data.Free();
+    for (TFIBTransaction* transaction : {&update, &WriteTransaction()})
+      if (transaction->Active()) transaction->Rollback();
+    ResetRows();
+  }
+
   // Runs one step; true when it raised (a failed edit or insert is then
   // given up, as the user would).
   bool Run(TpFIBDataSet& data, const TStep& step) {
     try {
       switch (step.Op) {
         case 'E':
-          EXPECT_TRUE(data.Locate("ID", Variant(step.Id), {})) << step.Id;
-          data.Edit();
-          data.FieldByName("NAME")->SetAsString(step.Name);
-          data.Post();
+          Rename(data, {{step.Id, step.Name}});
           break;
         case 'I':
           data.Append();
@@ -239,14 +263,7 @@ class FailedPostTest : public ProgramDataSetTest {
       EXPECT_EQ(ServerRows(), c.Rows);
       EXPECT_EQ(ServerAudit(), c.Audit);
       EXPECT_EQ(Shown(data, refresh), Named(c.Rows, refresh));
-      // Whatever is still held would keep the rows locked for the next
-      // arrangement.
-      TFIBTransaction& update = *data.UpdateTransaction();
-      data.Close();
-      data.Free();
-      for (TFIBTransaction* transaction : {&update, &WriteTransaction()})
-        if (transaction->Active()) transaction->Rollback();
-      ResetRows();
+      Finish(data);
     }
   }
 
@@ -291,21 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The first pending record fails, then records before and after it
         // are changed; the failed one is mended last.
         TFailedPostCase{"TheFirstRecordFails",
-                        {{'E', 4, "bad", true},
-                         {'E', 6, "six", true},
-                         {'E', 2, "two", true},
-                         {'C'},
+                        {{'E', 4, "bad", true}, {'E', 6, "six", true}, {'E', 2, "two", true}, {'C'},
                          {'E', 4, "four", false}},
                         RowsWith({{"2", "two", "1"}, {"4", "four", "1"}, {"6", "six", "1"}}),
                         {{"2", "U", "two"}, {"4", "U", "four"}, {"6", "U", "six"}}},
         // Two records fail; mending one still fails on the other.
         TFailedPostCase{"TwoFailedAppliesInARow",
-                        {{'E', 2, "two", false},
-                         {'E', 8, "bad", true},
-                         {'E', 9, "bad", true},
-                         {'E', 8, "eight", true},
-                         {'C'},
-                         {'E', 9, "nine", false}},
+                        {{'E', 2, "two", false}, {'E', 8, "bad", true}, {'E', 9, "bad", true},
+                         {'E', 8, "eight", true}, {'C'}, {'E', 9, "nine", false}},
                         RowsWith({{"2", "two", "1"}, {"8", "eight", "1"}, {"9", "nine", "1"}}),
                         {{"2", "U", "two"}, {"8", "U", "eight"}, {"9", "U", "nine"}}},
         TFailedPostCase{"AnInsertFails",
@@ -325,15 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFailedPostCase{"ARefreshFails",
                         {{'E', 3, "norefresh", true}, {'E', 1, "one", true}, {'C'}, {'E', 3, "three", false}},
                         RowsWith({{"1", "one", "1"}, {"3", "three", "1"}}),
-                        {{"1", "U", "one"}, {"3", "U", "three"}},
-                        false,
-                        true},
+                        {{"1", "U", "one"}, {"3", "U", "three"}}, false, true},
         // Everything applied, then the commit is refused.
         TFailedPostCase{"TheCommitFails",
                         {{'E', 2, "two", false}, {'E', 6, "nocommit", true}, {'C'}, {'E', 6, "six", false}},
                         RowsWith({{"2", "two", "1"}, {"6", "six", "1"}}),
-                        {{"2", "U", "two"}, {"6", "U", "six"}},
-                        true}),
+                        {{"2", "U", "two"}, {"6", "U", "six"}}, true}),
     [](const auto& info) { return std::string(info.param.Title); });
 
 // Applied by hand, without AutoCommit, an apply is all or nothing too: run
@@ -342,18 +349,10 @@ TEST_F(FailedPostTest, AnApplyByHandThatFailedRunsEachChangeOnceWhenRunAgain) {
   TpFIBDataSet& data = DataSet(true, true, false);
   data.SetAutoCommit(false);
   data.Open();
-  for (const auto& [id, name] : {std::pair{2, "two"}, std::pair{8, "bad"}, std::pair{9, "nine"}}) {
-    ASSERT_TRUE(data.Locate("ID", Variant(id), {}));
-    data.Edit();
-    data.FieldByName("NAME")->SetAsString(name);
-    data.Post();
-  }
+  ASSERT_NO_FATAL_FAILURE(Rename(data, {{2, "two"}, {8, "bad"}, {9, "nine"}}));
   EXPECT_THROW(data.ApplyUpdates(), EDatabaseError);
   EXPECT_TRUE(data.UpdatesPending());
-  ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
-  data.Edit();
-  data.FieldByName("NAME")->SetAsString("eight");
-  data.Post();
+  ASSERT_NO_FATAL_FAILURE(Rename(data, {{8, "eight"}}));
   data.ApplyUpdates();
   WriteTransaction().CommitRetaining();
   data.CommitUpdates();
@@ -387,33 +386,19 @@ INSTANTIATE_TEST_SUITE_P(
                         RowsWith({{"2", "two", "1"}}),
                         {{"2", "U", "two"}}},
         TFailedPostCase{"AStatementAfterItFails",
-                        {{'E', 3, "nodetail", true},
-                         {'C'},
-                         {'I', 20, "nodetail", true},
-                         {'C'},
-                         {'D', 7, "", true},
-                         {'C'},
-                         {'E', 3, "three", false},
-                         {'I', 20, "twenty", false}},
+                        {{'E', 3, "nodetail", true}, {'C'}, {'I', 20, "nodetail", true}, {'C'},
+                         {'D', 7, "", true}, {'C'}, {'E', 3, "three", false}, {'I', 20, "twenty", false}},
                         RowsWith({{"3", "three", "1"}, {"20", "twenty", "0"}}),
                         {{"3", "U", "three"}, {"20", "I", "twenty"}}},
         TFailedPostCase{"TheRefreshFails",
                         {{'E', 4, "norefresh", true}, {'C'}, {'I', 21, "norefresh", true}, {'C'}, {'E', 4, "four", false}},
                         RowsWith({{"4", "four", "1"}}),
-                        {{"4", "U", "four"}},
-                        false,
-                        true},
+                        {{"4", "U", "four"}}, false, true},
         TFailedPostCase{"TheCommitFails",
-                        {{'E', 6, "nocommit", true},
-                         {'C'},
-                         {'I', 21, "nocommit", true},
-                         {'C'},
-                         {'D', 4, "", true},
-                         {'C'},
-                         {'E', 6, "six", false}},
+                        {{'E', 6, "nocommit", true}, {'C'}, {'I', 21, "nocommit", true}, {'C'},
+                         {'D', 4, "", true}, {'C'}, {'E', 6, "six", false}},
                         RowsWith({{"6", "six", "1"}}),
-                        {{"6", "U", "six"}},
-                        true}),
+                        {{"6", "U", "six"}}, true}),
     [](const auto& info) { return std::string(info.param.Title); });
 
 }  // namespace
@@ -432,31 +417,18 @@ TEST_F(FailedPostTest, ABlobOfAFailedApplyIsSavedByTheNextOne) {
     data.SetCachedUpdates(true);
     data.SetAutoCommit(true);
     data.Open();
-    ASSERT_TRUE(data.Locate("ID", Variant(2), {}));
-    data.Edit();
-    data.FieldByName("NOTE")->SetAsString("a note");
+    ASSERT_NO_FATAL_FAILURE(EditRecord(data, 2, {{"NOTE", "a note"}}));
     data.Post();
-    ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
-    data.Edit();
-    data.FieldByName("NOTE")->SetAsString("another note");
-    data.FieldByName("NAME")->SetAsString("bad");
+    ASSERT_NO_FATAL_FAILURE(EditRecord(data, 8, {{"NOTE", "another note"}, {"NAME", "bad"}}));
     EXPECT_THROW(data.Post(), EDatabaseError);
-    ASSERT_TRUE(data.Locate("ID", Variant(2), {}));
-    data.Edit();
-    data.FieldByName("NOTE")->SetAsString("a second note");
+    ASSERT_NO_FATAL_FAILURE(EditRecord(data, 2, {{"NOTE", "a second note"}}));
     EXPECT_THROW(data.Post(), EDatabaseError);
-    ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
-    data.Edit();
-    data.FieldByName("NAME")->SetAsString("good");
-    data.Post();
+    ASSERT_NO_FATAL_FAILURE(Rename(data, {{8, "good"}}));
     EXPECT_EQ(QueryRows("select ID, NAME, cast(NOTE as varchar(30)) from T where NOTE is not null order by ID"),
               (TRows{{"2", "n2", "a second note"}, {"8", "good", "another note"}}));
     ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
     EXPECT_EQ(data.FieldByName("NOTE")->AsString(), "another note");
-    data.Close();
-    data.Free();
-    if (WriteTransaction().Active()) WriteTransaction().Rollback();
-    ResetRows();
+    Finish(data);
   }
 }
 
@@ -518,17 +490,7 @@ TEST_P(LostConnectionOnWrite, TheErrorNamesTheDataSet) {
   data.SetCachedUpdates(c.Cached);
   data.SetAutoCommit(c.AutoCommit);
   data.Open();
-  const auto edit = [&](int id, const char* name) {
-    ASSERT_TRUE(data.Locate("ID", Variant(id), {}));
-    data.Edit();
-    data.FieldByName("NAME")->SetAsString(name);
-  };
-  if (c.Op == 'A') {
-    edit(2, "two");
-    data.Post();
-    edit(3, "three");
-    data.Post();
-  }
+  if (c.Op == 'A') Rename(data, {{2, "two"}, {3, "three"}});
   // Everything that could meet the dropped connection before the write is
   // done with: the rows fetched, the statements prepared.
   data.Last();
@@ -543,12 +505,10 @@ TEST_P(LostConnectionOnWrite, TheErrorNamesTheDataSet) {
       beside.Query->Prepare();
     }
   Drop();
-  std::string message;
-  try {
+  const std::string message = MessageOf<EDatabaseError>([&] {
     switch (c.Op) {
       case 'E':
-        edit(2, "two");
-        data.Post();
+        Rename(data, {{2, "two"}});
         break;
       case 'D':
         ASSERT_TRUE(data.Locate("ID", Variant(3), {}));
@@ -558,10 +518,7 @@ TEST_P(LostConnectionOnWrite, TheErrorNamesTheDataSet) {
         data.ApplyUpdates();
         break;
     }
-    ADD_FAILURE() << "a write passed on a dropped connection";
-  } catch (const EDatabaseError& e) {
-    message = e.Message();
-  }
+  });
   EXPECT_EQ(message.rfind("MainForm.fdsT", 0), 0u) << message;
   EXPECT_EQ(message.find("\n:"), std::string::npos) << message;
   if (data.State() != dsBrowse) data.Cancel();
@@ -603,13 +560,7 @@ TEST_P(LostConnectionUnderInternalRead, TheErrorNamesTheConnection) {
   if (GetParam().Before) GetParam().Before(DB());
   if (!WriteTransaction().Active()) WriteTransaction().StartTransaction();
   Drop();
-  std::string message;
-  try {
-    GetParam().Read(DB(), WriteTransaction());
-    ADD_FAILURE() << "a read passed on a dropped connection";
-  } catch (const EDatabaseError& e) {
-    message = e.Message();
-  }
+  const std::string message = MessageOf<EDatabaseError>([&] { GetParam().Read(DB(), WriteTransaction()); });
   const std::string connection = ComponentPath(&DB());
   EXPECT_EQ(message.rfind(connection + ":", 0), 0u) << message;
   EXPECT_EQ(message.find("\n:"), std::string::npos) << message;
@@ -722,13 +673,7 @@ class HandlerEndsTheTransaction : public FailedPostTest, public ::testing::WithP
       }
     };
     data.Open();
-    for (const auto& [id, name] : {std::pair{2, "two"}, std::pair{4, "four"}, std::pair{6, "six"},
-                                   std::pair{8, c.LaterFailure ? "bad" : "eight"}}) {
-      EXPECT_TRUE(data.Locate("ID", Variant(id), {}));
-      data.Edit();
-      data.FieldByName("NAME")->SetAsString(name);
-      data.Post();
-    }
+    Rename(data, {{2, "two"}, {4, "four"}, {6, "six"}, {8, c.LaterFailure ? "bad" : "eight"}});
     return data;
   }
 
@@ -743,12 +688,6 @@ class HandlerEndsTheTransaction : public FailedPostTest, public ::testing::WithP
     for (const std::vector<std::string>& row : QueryRows("select ID, count(*) from AUDIT group by ID order by ID"))
       counts.push_back(row[0] + ":" + row[1]);
     return counts;
-  }
-
-  void Finish(TpFIBDataSet& data) {
-    data.Close();
-    data.Free();
-    if (WriteTransaction().Active()) WriteTransaction().Rollback();
   }
 };
 
@@ -782,10 +721,7 @@ TEST_P(HandlerEndsTheTransaction, TheMarksMatchTheServerAndNothingRunsTwice) {
       for (const std::string& count : UpdatesPerRow()) EXPECT_EQ(count.substr(count.find(':')), ":1") << count;
     } else {
       if (c.LaterFailure) {
-        ASSERT_TRUE(data.Locate("ID", Variant(8), {}));
-        data.Edit();
-        data.FieldByName("NAME")->SetAsString("eight");
-        data.Post();
+        ASSERT_NO_FATAL_FAILURE(Rename(data, {{8, "eight"}}));
       }
       if (failed) data.ApplyUpdates();
       Commit();
@@ -797,7 +733,6 @@ TEST_P(HandlerEndsTheTransaction, TheMarksMatchTheServerAndNothingRunsTwice) {
       EXPECT_EQ(Shown(data, false), Named(edited, false));
     }
     Finish(data);
-    ResetRows();
   }
 }
 
@@ -829,12 +764,7 @@ TEST_F(FailedPostTest, AProgramsSavepointsInsideAnApplyLeaveItAllOrNothing) {
     for (const std::string& name : NamesOfTheLayersKind()) Execute(DB(), WriteTransaction(), "savepoint " + name);
   };
   data.Open();
-  for (const auto& [id, name] : {std::pair{2, "two"}, std::pair{4, "four"}, std::pair{8, "bad"}}) {
-    ASSERT_TRUE(data.Locate("ID", Variant(id), {}));
-    data.Edit();
-    data.FieldByName("NAME")->SetAsString(name);
-    data.Post();
-  }
+  ASSERT_NO_FATAL_FAILURE(Rename(data, {{2, "two"}, {4, "four"}, {8, "bad"}}));
   EXPECT_THROW(data.ApplyUpdates(), EDatabaseError);
   EXPECT_TRUE(set);
   data.CancelUpdates();
@@ -856,10 +786,7 @@ TEST_F(FailedPostTest, AProgramsSavepointsOutsideTheLayersStayInPlace) {
   data.Open();
   const std::vector<std::string> names = NamesOfTheLayersKind();
   for (const std::string& name : names) Execute(DB(), WriteTransaction(), "savepoint " + name);
-  ASSERT_TRUE(data.Locate("ID", Variant(2), {}));
-  data.Edit();
-  data.FieldByName("NAME")->SetAsString("two");
-  data.Post();
+  ASSERT_NO_FATAL_FAILURE(Rename(data, {{2, "two"}}));
   ASSERT_TRUE(data.Locate("ID", Variant(3), {}));
   data.Delete();
   // Each is there to go back to, the latest first.

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbaccess/client/client_library.h"
+#include "dbaccess/connection/database.h"
+#include "dbaccess/connection/transaction.h"
 
 // Every entry point.
 inline constexpr const char* FakeClientFull = TULVO_FAKE_CLIENT_FULL;
@@ -100,4 +103,40 @@ class FakeClientTest : public ::testing::Test {
     ShutdownClientLibrary();
     ClientLibrary().SetFileName(DefaultClientLibraryName);
   }
+};
+
+// A connection "DB" to "fake.fdb" and its transaction "TR" on a form
+// "MainForm", connected through a fake library; the form goes, and the
+// connection with it, before the library is unloaded.
+class FakeConnectionTest : public FakeClientTest {
+ protected:
+  void Connect(const char* library) {
+    FLibrary = library;
+    UseLibrary(library);
+    FForm = std::make_unique<TComponent>(nullptr);
+    FForm->SetName("MainForm");
+    FDB = new TFIBDatabase(FForm.get());  // owned by the form
+    FDB->SetName("DB");
+    FDB->SetDBName("fake.fdb");
+    FDB->SetSynchronizeTime(false);
+    FTR = new TFIBTransaction(FForm.get());  // owned by the form
+    FTR->SetName("TR");
+    FTR->SetDefaultDatabase(FDB);
+    FDB->SetConnected(true);
+  }
+
+  void TearDown() override {
+    FForm.reset();
+    FakeClientTest::TearDown();
+  }
+
+  TFakeClient Fake() const { return TFakeClient(FLibrary); }
+  TFIBDatabase& DB() { return *FDB; }
+  TFIBTransaction& TR() { return *FTR; }
+
+ private:
+  const char* FLibrary = nullptr;
+  std::unique_ptr<TComponent> FForm;
+  TFIBDatabase* FDB = nullptr;
+  TFIBTransaction* FTR = nullptr;
 };

@@ -109,6 +109,16 @@ class ArrayColumnTest : public ConnectionTest {
     return var.ArrayObject()->GetArrayValues(FDB->HandleAddress(), FTR->HandleAddress(), var.AsQuad());
   }
 
+  // A dataset on the form reading select and posting with update, in transaction.
+  TFIBDataSet& NewDataSet(TFIBTransaction* transaction, const char* select, const char* update) {
+    auto* data = new TFIBDataSet(&Form());  // owned by the form
+    data->SetDatabase(FDB);
+    data->SetTransaction(transaction);
+    data->SelectSQL().SetText(select);
+    data->UpdateSQL().SetText(update);
+    return *data;
+  }
+
   // One value as the server gives it, in this transaction.
   std::string ServerValue(const std::string& select) {
     return TTextQuery(FDB->HandleAddress(), FTR->HandleAddress()).Value(select);
@@ -128,147 +138,102 @@ struct TArrayCase {
 
 void PrintTo(const TArrayCase& c, std::ostream* out) { *out << c.Name; }
 
+// A case whose elements read back as they were written.
+TArrayCase Kept(const char* name, const char* column, const Variant& value,
+                std::vector<std::pair<std::string, std::string>> onServer) {
+  return {name, column, value, value, std::move(onServer)};
+}
+
 std::vector<TArrayCase> ArrayCases() {
   return {
-      {"IntegerGridKeepsItsIndices",
-       "IA",
-       Grid(),
-       Grid(),
-       {{"IA[1,2]", "12"}, {"IA[2,1]", "21"}, {"IA[3,2]", "32"}}},
-      {"SmallintFromLowBoundZero",
-       "SA",
+      Kept("IntegerGridKeepsItsIndices", "IA", Grid(),
+           {{"IA[1,2]", "12"}, {"IA[2,1]", "21"}, {"IA[3,2]", "32"}}),
+      {"SmallintFromLowBoundZero", "SA",
        List(0, {-32768, Variant(std::int16_t{7}), "32767"}),
        List(0, {Variant(std::int16_t{-32768}), Variant(std::int16_t{7}), Variant(std::int16_t{32767})}),
        {{"SA[0]", "-32768"}, {"SA[2]", "32767"}}},
-      {"ScaledNumericKeepsItsDecimals",
-       "NA",
-       List(1, {123.45, "-0,01"}),
-       List(1, {123.45, -0.01}),
+      {"ScaledNumericKeepsItsDecimals", "NA",
+       List(1, {123.45, "-0,01"}), List(1, {123.45, -0.01}),
        {{"NA[1]", "123.45"}, {"NA[2]", "-0.01"}}},
-      {"BigintKeepsAllDigits",
-       "BA",
+      {"BigintKeepsAllDigits", "BA",
        List(1, {Variant(std::int64_t{9223372036854775807}), -5}),
        List(1, {Variant(std::int64_t{9223372036854775807}), Variant(std::int64_t{-5})}),
        {{"BA[1]", "9223372036854775807"}, {"BA[2]", "-5"}}},
-      {"WideScaledNumericKeepsItsDecimals",
-       "N18",
-       List(1, {123456789.125, -0.001}),
-       List(1, {Money(1234567891250), Money(-10)}),
+      {"WideScaledNumericKeepsItsDecimals", "N18",
+       List(1, {123456789.125, -0.001}), List(1, {Money(1234567891250), Money(-10)}),
        {{"N18[1]", "123456789.125"}, {"N18[2]", "-0.001"}}},
       // A 64-bit scaled element holds more digits than a double: written
       // from a currency, a text or an integer, and read back, it keeps
       // every one, up to the extremes of its integer.
-      {"WideScaledNumericIsExactFromCurrencyTextAndInteger",
-       "C4",
+      {"WideScaledNumericIsExactFromCurrencyTextAndInteger", "C4",
        List(1, {Money(1234567890123456789), "-98765432109876,5432", Variant(std::int64_t{-922337203685477})}),
        List(1, {Money(1234567890123456789), Money(-987654321098765432), Money(-9223372036854770000)}),
        {{"C4[1]", "123456789012345.6789"},
         {"C4[2]", "-98765432109876.5432"},
         {"C4[3]", "-922337203685477.0000"}}},
-      {"WideScaledNumericAtItsExtremes",
-       "C4",
+      {"WideScaledNumericAtItsExtremes", "C4",
        List(1, {"922337203685477,5807", "-922337203685477.5808", Money(0)}),
        List(1, {Money(INT64_MAX), Money(INT64_MIN), Money(0)}),
        {{"C4[1]", "922337203685477.5807"}, {"C4[2]", "-922337203685477.5808"}}},
-      {"WideScaledNumericBeyondCurrencyReadsAsItsText",
-       "C2",
-       List(1, {"92233720368547758,07", "-92233720368547758,08"}),
-       List(1, {"92233720368547758,07", "-92233720368547758,08"}),
-       {{"C2[1]", "92233720368547758.07"}, {"C2[2]", "-92233720368547758.08"}}},
-      {"WideScaledNumericReadsAsADoubleOnlyWhereThatIsExact",
-       "C8",
-       List(1, {"92233720368,54775807", 1.5, "-0,00000001"}),
-       List(1, {"92233720368,54775807", 1.5, -1e-8}),
+      Kept("WideScaledNumericBeyondCurrencyReadsAsItsText", "C2",
+           List(1, {"92233720368547758,07", "-92233720368547758,08"}),
+           {{"C2[1]", "92233720368547758.07"}, {"C2[2]", "-92233720368547758.08"}}),
+      {"WideScaledNumericReadsAsADoubleOnlyWhereThatIsExact", "C8",
+       List(1, {"92233720368,54775807", 1.5, "-0,00000001"}), List(1, {"92233720368,54775807", 1.5, -1e-8}),
        {{"C8[1]", "92233720368.54775807"}, {"C8[2]", "1.50000000"}, {"C8[3]", "-0.00000001"}}},
-      {"WideScaledNumericOfEighteenPlaces",
-       "C18",
-       List(1, {"-9,223372036854775808", "0,000000000000000001"}),
-       List(1, {"-9,223372036854775808", 1e-18}),
+      {"WideScaledNumericOfEighteenPlaces", "C18",
+       List(1, {"-9,223372036854775808", "0,000000000000000001"}), List(1, {"-9,223372036854775808", 1e-18}),
        {{"C18[1]", "-9.223372036854775808"}, {"C18[2]", "0.000000000000000001"}}},
       // Narrower scaled elements read as doubles, which hold every value.
-      {"NarrowScaledNumericsAtTheirExtremes",
-       "S4",
-       List(1, {"3,2767", -3.2768}),
-       List(1, {3.2767, -3.2768}),
+      {"NarrowScaledNumericsAtTheirExtremes", "S4",
+       List(1, {"3,2767", -3.2768}), List(1, {3.2767, -3.2768}),
        {{"S4[1]", "3.2767"}, {"S4[2]", "-3.2768"}}},
-      {"IntegerScaledNumericsAtTheirExtremes",
-       "L9",
-       List(1, {"2,147483647", Money(-21474)}),
-       List(1, {2.147483647, -2.1474}),
+      {"IntegerScaledNumericsAtTheirExtremes", "L9",
+       List(1, {"2,147483647", Money(-21474)}), List(1, {2.147483647, -2.1474}),
        {{"L9[1]", "2.147483647"}, {"L9[2]", "-2.147400000"}}},
-      {"FloatElementsTakeFourBytes",
-       "FA",
-       List(1, {1.5, -0.25}),
-       List(1, {1.5, -0.25}),
-       {{"FA[1]", "1.5"}, {"FA[2]", "-0.25"}}},
-      {"DoubleElements",
-       "DA",
-       List(1, {1.0 / 3.0, -1e300}),
-       List(1, {1.0 / 3.0, -1e300}),
-       {{"DA[2]", "-1e+300"}}},
-      {"DateElementsAndNullAsServerDayZero",
-       "DTA",
-       List(1, {Date(2024, 2, 29), Variant::Null()}),
-       List(1, {Date(2024, 2, 29), Date(1858, 11, 17)}),
+      Kept("FloatElementsTakeFourBytes", "FA", List(1, {1.5, -0.25}), {{"FA[1]", "1.5"}, {"FA[2]", "-0.25"}}),
+      Kept("DoubleElements", "DA", List(1, {1.0 / 3.0, -1e300}), {{"DA[2]", "-1e+300"}}),
+      {"DateElementsAndNullAsServerDayZero", "DTA",
+       List(1, {Date(2024, 2, 29), Variant::Null()}), List(1, {Date(2024, 2, 29), Date(1858, 11, 17)}),
        {{"DTA[1]", "2024-02-29"}, {"DTA[2]", "1858-11-17"}}},
-      {"TimeElementsKeepTheirMilliseconds",
-       "TMA",
-       List(1, {Time(13, 45, 7, 123), Time(0, 0, 0, 1)}),
-       List(1, {Time(13, 45, 7, 123), Time(0, 0, 0, 1)}),
-       {{"TMA[1]", "13:45:07.1230"}, {"TMA[2]", "00:00:00.0010"}}},
-      {"TimeStampElementsBeforeAndAfterDayZero",
-       "TSA",
-       List(1, {Stamp(2024, 2, 29, 13, 45, 7, 123), Stamp(1899, 12, 29, 6, 0, 0, 0)}),
-       List(1, {Stamp(2024, 2, 29, 13, 45, 7, 123), Stamp(1899, 12, 29, 6, 0, 0, 0)}),
-       {{"TSA[1]", "2024-02-29 13:45:07.1230"}, {"TSA[2]", "1899-12-29 06:00:00.0000"}}},
-      {"CharElementFillingItsLengthIsReadToItsLength",
-       "CA",
-       List(1, {"ABCDE", "ab", "xyz"}),
-       List(1, {"ABCDE", "ab", "xyz"}),
-       {{"CA[1]", "ABCDE"}, {"CA[2]", "ab   "}}},
-      {"CharTextLongerThanItsElementIsCut",
-       "CA",
-       List(1, {"toolong", Variant::Null(), "overflowing"}),
-       List(1, {"toolo", "", "overf"}),
+      Kept("TimeElementsKeepTheirMilliseconds", "TMA", List(1, {Time(13, 45, 7, 123), Time(0, 0, 0, 1)}),
+           {{"TMA[1]", "13:45:07.1230"}, {"TMA[2]", "00:00:00.0010"}}),
+      Kept("TimeStampElementsBeforeAndAfterDayZero", "TSA",
+           List(1, {Stamp(2024, 2, 29, 13, 45, 7, 123), Stamp(1899, 12, 29, 6, 0, 0, 0)}),
+           {{"TSA[1]", "2024-02-29 13:45:07.1230"}, {"TSA[2]", "1899-12-29 06:00:00.0000"}}),
+      Kept("CharElementFillingItsLengthIsReadToItsLength", "CA", List(1, {"ABCDE", "ab", "xyz"}),
+           {{"CA[1]", "ABCDE"}, {"CA[2]", "ab   "}}),
+      {"CharTextLongerThanItsElementIsCut", "CA",
+       List(1, {"toolong", Variant::Null(), "overflowing"}), List(1, {"toolo", "", "overf"}),
        {{"CA[1]", "toolo"}, {"CA[3]", "overf"}}},
-      {"VaryingElementsKeepTheirBlanks",
-       "VA",
-       List(1, {"abcde", "", "x y "}),
-       List(1, {"abcde", "", "x y "}),
-       {{"VA[1]", "abcde"}, {"'|' || VA[3] || '|'", "|x y |"}, {"char_length(VA[2])", "0"}}},
-      {"VaryingTextLongerThanItsElementIsCut",
-       "VA",
-       List(1, {"abcdefgh", "12345", "z"}),
-       List(1, {"abcde", "12345", "z"}),
+      Kept("VaryingElementsKeepTheirBlanks", "VA", List(1, {"abcde", "", "x y "}),
+           {{"VA[1]", "abcde"}, {"'|' || VA[3] || '|'", "|x y |"}, {"char_length(VA[2])", "0"}}),
+      {"VaryingTextLongerThanItsElementIsCut", "VA",
+       List(1, {"abcdefgh", "12345", "z"}), List(1, {"abcde", "12345", "z"}),
        {{"VA[1]", "abcde"}, {"VA[2]", "12345"}}},
       // Elements of a binary character set are bytes: an OCTETS element
       // keeps zeros first, inside and last, a low last byte and trailing
       // blanks, and a short one is padded with zeros as the server pads it.
-      {"OctetsCharElementsKeepEveryByte",
-       "OC",
+      {"OctetsCharElementsKeepEveryByte", "OC",
        List(1, {Bytes("\x00\x41\x42\x00"), Bytes("\x80\xFF\x43\x01"), Bytes("\xFF\x20\x20")}),
        List(1, {Bytes("\x00\x41\x42\x00"), Bytes("\x80\xFF\x43\x01"), Bytes("\xFF\x20\x20\x00")}),
        {{"OC[1]", Bytes("\x00\x41\x42\x00")},
         {"OC[2]", Bytes("\x80\xFF\x43\x01")},
         {"OC[3]", Bytes("\xFF\x20\x20\x00")}}},
-      {"OctetsCharElementsOfZerosAndNull",
-       "OC",
+      {"OctetsCharElementsOfZerosAndNull", "OC",
        List(1, {Bytes("\x00\x00\x00\x01"), Variant::Null(), Bytes("\x00")}),
        List(1, {Bytes("\x00\x00\x00\x01"), Bytes("\x00\x00\x00\x00"), Bytes("\x00\x00\x00\x00")}),
        {{"OC[1]", Bytes("\x00\x00\x00\x01")}, {"OC[3]", Bytes("\x00\x00\x00\x00")}}},
       // A NONE element keeps every byte but its trailing blanks.
-      {"NoneCharElementsKeepEveryByteButTrailingBlanks",
-       "NC",
+      {"NoneCharElementsKeepEveryByteButTrailingBlanks", "NC",
        List(1, {Bytes("\x00\x41\x00\x42"), Bytes("\x80\xFF\x00\x01"), Bytes("\x41\x00\x20")}),
        List(1, {Bytes("\x00\x41\x00\x42"), Bytes("\x80\xFF\x00\x01"), Bytes("\x41\x00")}),
        {{"NC[1]", Bytes("\x00\x41\x00\x42")},
         {"NC[2]", Bytes("\x80\xFF\x00\x01")},
         {"NC[3]", Bytes("\x41\x00\x20\x20")}}},
-      {"VaryingBinaryElementsKeepHighAndLowBytesAndBlanks",
-       "OV",
-       List(1, {Bytes("\x80\xFF\x01"), Bytes("\x41\x20\x20"), Bytes("\x01")}),
-       List(1, {Bytes("\x80\xFF\x01"), Bytes("\x41\x20\x20"), Bytes("\x01")}),
-       {{"OV[1]", Bytes("\x80\xFF\x01")}, {"OV[2]", Bytes("\x41\x20\x20")}, {"OV[3]", Bytes("\x01")}}},
+      Kept("VaryingBinaryElementsKeepHighAndLowBytesAndBlanks", "OV",
+           List(1, {Bytes("\x80\xFF\x01"), Bytes("\x41\x20\x20"), Bytes("\x01")}),
+           {{"OV[1]", Bytes("\x80\xFF\x01")}, {"OV[2]", Bytes("\x41\x20\x20")}, {"OV[3]", Bytes("\x01")}}),
   };
 }
 
@@ -426,11 +391,7 @@ TEST_F(ArrayColumnTest, FieldHoldsTheIdentifierItsArrayIsReadAndWrittenBy) {
 // the update statement runs as well as later.
 TEST_F(ArrayColumnTest, DataSetPostsAnEditedArray) {
   Insert(1, "SA", List(0, {1, 2, 3}));
-  auto* data = new TFIBDataSet(&Form());  // owned by the form
-  data->SetDatabase(FDB);
-  data->SetTransaction(FTR);
-  data->SelectSQL().SetText("select ID, SA from ARR");
-  data->UpdateSQL().SetText("update ARR set SA = :SA where ID = :OLD_ID");
+  TFIBDataSet* data = &NewDataSet(FTR, "select ID, SA from ARR", "update ARR set SA = :SA where ID = :OLD_ID");
   data->RefreshSQL().SetText("select ID, SA from ARR where ID = :ID");
   data->Open();
   for (const int first : {4, 7}) {
@@ -466,11 +427,8 @@ TEST_P(ArrayWithoutRefreshText, StaysSaveable) {
   ExecuteSQL("insert into AR (ID, N) values (2, 0)");
   TFIBTransaction& write = NewTransaction("WriteTR", FDB);
   write.TRParams().SetText("write\nread_committed\nrec_version\nnowait");
-  auto* data = new TFIBDataSet(&Form());  // owned by the form
-  data->SetDatabase(FDB);
-  data->SetTransaction(&write);
-  data->SelectSQL().SetText("select ID, N, A from AR order by ID");
-  data->UpdateSQL().SetText("update AR set N = :N, A = :A where ID = :OLD_ID");
+  TFIBDataSet* data =
+      &NewDataSet(&write, "select ID, N, A from AR order by ID", "update AR set N = :N, A = :A where ID = :OLD_ID");
   data->SetAutoCommit(posting == TArrayPosting::AutoCommit);
   data->SetCachedUpdates(cached);
   data->Open();

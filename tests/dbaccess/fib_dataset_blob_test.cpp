@@ -292,19 +292,8 @@ TEST_P(StreamOutlives, FreedBlobStreamReadsAsNone) {
 }
 
 std::string OutlivedName(const ::testing::TestParamInfo<Outlived>& info) {
-  switch (info.param) {
-    case Outlived::Close:
-      return "Close";
-    case Outlived::Refresh:
-      return "Refresh";
-    case Outlived::CancelledEdit:
-      return "CancelledEdit";
-    case Outlived::CancelledInsert:
-      return "CancelledInsert";
-    case Outlived::DataSetFreed:
-      return "DataSetFreed";
-  }
-  return "";
+  constexpr const char* Names[] = {"Close", "Refresh", "CancelledEdit", "CancelledInsert", "DataSetFreed"};
+  return Names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StreamOutlives,

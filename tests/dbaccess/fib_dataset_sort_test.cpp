@@ -584,17 +584,8 @@ TEST_P(SortExits, PreviousScreenCursorStatusesAndControlsComeBack) {
 }
 
 std::string SortExitName(const ::testing::TestParamInfo<SortExit>& info) {
-  switch (info.param) {
-    case SortExit::Sorted:
-      return "Sorted";
-    case SortExit::OneRecord:
-      return "OneRecord";
-    case SortExit::BadField:
-      return "BadField";
-    case SortExit::FailingCalculation:
-      return "FailingCalculation";
-  }
-  return "";
+  constexpr const char* Names[] = {"Sorted", "OneRecord", "BadField", "FailingCalculation"};
+  return Names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, SortExits,

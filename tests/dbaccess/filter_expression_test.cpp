@@ -12,6 +12,7 @@
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/text.h"
 #include "framework/core/base/variant.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -292,12 +293,10 @@ class FilterRejects : public testing::TestWithParam<TErrorCase> {};
 TEST_P(FilterRejects, WithTheMessageWhenCompiled) {
   const TErrorCase& c = GetParam();
   TPeople people;
-  try {
-    TFilterExpression expression(people, c.Text, OptionsFor(Exact));
-    FAIL() << "compiled";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), c.Message);
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] {
+              TFilterExpression expression(people, c.Text, OptionsFor(Exact));
+            }),
+            c.Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,12 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, FilterRejects,
 TEST(FilterEvaluation, TimeCompilesButFailsOnTheFirstRecord) {
   TPeople people;
   TFilterExpression expression(people, "TIME(BORN) > 0", OptionsFor(Exact));
-  try {
-    expression.Accepts();
-    FAIL() << "evaluated";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Expression expected but TIME found");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { expression.Accepts(); }), "Expression expected but TIME found");
 }
 
 TEST(FilterEvaluation, LikeAndDateTextNeedTheCreatorsRoutines) {
@@ -394,12 +388,8 @@ TEST(FilterEvaluation, LikeAndDateTextNeedTheCreatorsRoutines) {
   TFilterExpression like(people, "NAME LIKE 'a%'", options);
   TFilterExpression date(people, "BORN = DATE('dd.mm.yyyy', '01.01.2000')", options);
   for (TFilterExpression* expression : {&like, &date}) {
-    try {
-      expression->Accepts();
-      ADD_FAILURE() << expression->Text();
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message(), "Incorrectly formed filter expression");
-    }
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { expression->Accepts(); }),
+              "Incorrectly formed filter expression") << expression->Text();
   }
 }
 
@@ -480,12 +470,7 @@ TEST(FilterFields, FieldGoneAfterTheCacheWasClearedIsReported) {
   TFilterExpression expression(people, "CITY = 'London'", OptionsFor(Exact));
   people.Columns[2] = "TOWN";
   expression.ClearFieldCache();
-  try {
-    expression.Accepts();
-    FAIL() << "evaluated";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'CITY' not found");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { expression.Accepts(); }), "Field 'CITY' not found");
 }
 
 // ---- The value type ------------------------------------------------------------------
@@ -536,12 +521,10 @@ class FilterDepth : public testing::TestWithParam<TDeepCase> {};
 
 TEST_P(FilterDepth, TooDeepTextIsRefusedWhenCompiled) {
   TPeople people;
-  try {
-    TFilterExpression expression(people, GetParam().Text, OptionsFor(Exact));
-    FAIL() << "compiled";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Filter expression nested too deeply");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] {
+              TFilterExpression expression(people, GetParam().Text, OptionsFor(Exact));
+            }),
+            "Filter expression nested too deeply");
 }
 
 constexpr int Deep = 100000;

@@ -8,6 +8,7 @@
 #include "framework/core/base/exceptions.h"
 #include "framework/core/text/format_settings.h"
 #include "framework/core/text/sysutils.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -218,12 +219,7 @@ TEST(NumberHelpers, StrToCompAcceptsOnlyWholeIntegers) {
   EXPECT_EQ(StrToComp("+5"), 5);
   EXPECT_EQ(StrToComp("-9223372036854775808"), Min64);
   for (const char* bad : {"", "abc", "12x", "9223372036854775808", "+-5", "1.5"}) {
-    try {
-      StrToComp(bad);
-      ADD_FAILURE() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Invalid comp value");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToComp(bad); }), "Invalid comp value") << bad;
   }
 }
 

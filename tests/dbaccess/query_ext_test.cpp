@@ -10,6 +10,7 @@
 #include "framework/core/component/strings.h"
 #include "framework/core/text/text.h"
 #include "tests/dbaccess/connection_fixture.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -64,12 +65,8 @@ TEST_F(ExecutionEventsTest, EventsSurroundASuccessfulExecution) {
 
 TEST_F(ExecutionEventsTest, WithoutAHandlerTheErrorPropagatesAndAfterExecuteIsNotRaised) {
   SetDuplicate();
-  try {
-    Query().ExecQuery();
-    FAIL() << "the duplicate was inserted";
-  } catch (const EFIBInterBaseError& e) {
-    EXPECT_EQ(e.SQLCode(), DuplicateKey);
-  }
+  EXPECT_EQ(RaisedBy<EFIBInterBaseError>([&] { Query().ExecQuery(); }).Code, DuplicateKey)
+      << "the duplicate was inserted";
   EXPECT_EQ(Log, (std::vector<std::string>{"before"}));
 }
 
@@ -88,12 +85,8 @@ TEST_F(ExecutionEventsTest, RetryThenFailRunsTwiceAndRaisesTheSecondError) {
       action = daRetry;
     }
   };
-  try {
-    Query().ExecQuery();
-    FAIL() << "the second run succeeded";
-  } catch (const EFIBError& e) {
-    EXPECT_EQ(e.SQLCode(), StringTruncation);
-  }
+  EXPECT_EQ(RaisedBy<EFIBError>([&] { Query().ExecQuery(); }).Code, StringTruncation)
+      << "the second run succeeded";
   EXPECT_EQ(seen, (std::vector<int>{DuplicateKey, StringTruncation}));
   EXPECT_EQ(Log, (std::vector<std::string>{"before"}));
   EXPECT_EQ(Count(), 1);

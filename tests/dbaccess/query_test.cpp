@@ -96,13 +96,9 @@ TEST_F(QueryTest, WithoutGoingToTheFirstRowColumnsReadNullUntilFetched) {
 TEST_F(QueryTest, BlankTextFailsToPrepare) {
   MakeConnection();
   TFIBQuery& q = NewQuery("  \r\n \t");
-  try {
-    q.Prepare();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceEmptyQuery);
-    EXPECT_EQ(e.Message(), "Can't Prepare , because  query is empty");
-  }
+  const TRaised raised = RaisedBy<EFIBClientError>([&] { q.Prepare(); });
+  EXPECT_EQ(raised.Code, ceEmptyQuery);
+  EXPECT_EQ(raised.Message, "Can't Prepare , because  query is empty");
 }
 
 TEST_F(QueryTest, StatementNeedsConnectionAndTransaction) {
@@ -110,20 +106,10 @@ TEST_F(QueryTest, StatementNeedsConnectionAndTransaction) {
   TFIBQuery& q = NewQuery("select ID from T");
   q.SetTransaction(nullptr);
   q.SetDatabase(nullptr);
-  try {
-    q.Prepare();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.Message(), "Database not assigned for MainForm.Q.");
-  }
+  EXPECT_EQ(MessageOf<EFIBClientError>([&] { q.Prepare(); }), "Database not assigned for MainForm.Q.");
   FDB->SetDefaultTransaction(nullptr);
   q.SetDatabase(FDB);
-  try {
-    q.Prepare();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.Message(), "Transaction not assigned for MainForm.Q.");
-  }
+  EXPECT_EQ(MessageOf<EFIBClientError>([&] { q.Prepare(); }), "Transaction not assigned for MainForm.Q.");
 }
 
 // A prepared statement whose transaction has gone is refused before
@@ -152,13 +138,9 @@ TEST_P(PreparedStatementLosingItsTransaction, RefusesToExecuteWithClientError22)
     FTR->Free();
     FTR = nullptr;
   }
-  try {
-    q.ExecQuery();
-    FAIL() << "executed without a transaction";
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceTransactionNotAssigned);
-    EXPECT_EQ(e.Message(), "Transaction not assigned for MainForm.Q.");
-  }
+  const TRaised raised = RaisedBy<EFIBClientError>([&] { q.ExecQuery(); });
+  EXPECT_EQ(raised.Code, ceTransactionNotAssigned) << "executed without a transaction";
+  EXPECT_EQ(raised.Message, "Transaction not assigned for MainForm.Q.");
   EXPECT_FALSE(q.Open());
 }
 
@@ -219,12 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueryTest, FailedPrepareDropsTheStatementAndNamesIt) {
   MakeConnection();
   TFIBQuery& q = NewQuery("select NOPE from T");
-  try {
-    q.Prepare();
-    FAIL();
-  } catch (const EFIBInterBaseError& e) {
-    EXPECT_EQ(e.Message().rfind("MainForm.Q:\r\n", 0), 0u) << e.Message();
-  }
+  const std::string message = MessageOf<EFIBInterBaseError>([&] { q.Prepare(); });
+  EXPECT_EQ(message.rfind("MainForm.Q:\r\n", 0), 0u) << message;
   EXPECT_FALSE(q.Prepared());
   EXPECT_EQ(q.Handle(), 0u);
   q.SQL().SetText("select ID from T");
@@ -236,13 +214,9 @@ TEST_F(QueryTest, ChangingTheTextOfAnOpenStatementIsRefused) {
   MakeConnection();
   TFIBQuery& q = NewQuery("select ID from T");
   q.ExecQuery();
-  try {
-    q.SQL().SetText("select NAME from T");
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceDatasetOpen);
-    EXPECT_EQ(e.Message(), "Can't change sql text because MainForm.Q dataset open.");
-  }
+  const TRaised raised = RaisedBy<EFIBClientError>([&] { q.SQL().SetText("select NAME from T"); });
+  EXPECT_EQ(raised.Code, ceDatasetOpen);
+  EXPECT_EQ(raised.Message, "Can't change sql text because MainForm.Q dataset open.");
   EXPECT_EQ(q.SQL().Text(), "select ID from T\r\n");
   EXPECT_TRUE(q.Open());
 }
@@ -253,12 +227,7 @@ TEST_F(QueryTest, FieldsOutsideTheColumnsRaise) {
   q.Prepare();
   EXPECT_EQ(q.FieldIndex("id"), 0);
   EXPECT_EQ(q.FieldIndex("NAME"), -1);
-  try {
-    q.Fields(5);
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.Message(), "Field \"Field No: 5\" not found.");
-  }
+  EXPECT_EQ(MessageOf<EFIBClientError>([&] { q.Fields(5); }), "Field \"Field No: 5\" not found.");
   EXPECT_EQ(ClientErrorOf([&] { q.FieldByName("NAME"); }), ceFieldNotFound);
 }
 
@@ -271,12 +240,8 @@ TEST_F(QueryTest, FetchAfterTheTransactionEndedUnderTheCursorRaises) {
   FTR->StartTransaction();
   // The server says the cursor is not open (SQL code -504, status
   // 335544572): the rows were not all read, so this is no end of the result.
-  try {
-    q.FetchNext();
-    FAIL() << "a cut-off result read as complete";
-  } catch (const EFIBInterBaseError& e) {
-    EXPECT_EQ(e.SQLCode(), -504);
-  }
+  EXPECT_EQ(RaisedBy<EFIBInterBaseError>([&] { q.FetchNext(); }).Code, -504)
+      << "a cut-off result read as complete";
   EXPECT_FALSE(q.Open());
 }
 
@@ -365,12 +330,8 @@ TEST_F(QueryTest, ProcedureOutputByParameterName) {
   q.ExecQuery();
   EXPECT_EQ(q.FieldByName("B").AsInteger(), 10);
   TFIBQuery& other = NewQuery("select ID from T where ID = :A", "O");
-  try {
-    other.ParamByName("B");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Parameter \"B\" does not exist in MainForm.O");
-  }
+  EXPECT_EQ(MessageOf<Exception>([&] { other.ParamByName("B"); }),
+            "Parameter \"B\" does not exist in MainForm.O");
 }
 
 TEST_F(QueryTest, AutoCommitMakesTheChangeVisible) {

@@ -16,6 +16,7 @@
 #include "dbaccess/statement/query.h"
 #include "framework/core/system/timer.h"
 #include "tests/dbaccess/connection_fixture.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -165,12 +166,8 @@ TEST_F(ServerRestartTest, APostOnAKilledServerNamesTheDataSet) {
     data->Edit();
     data->FieldByName("NAME")->SetAsString("changed");
     ASSERT_TRUE(ControlTestServer("kill"));
-    try {
-      data->Post();
-      ADD_FAILURE() << "a post passed on a server that was killed";
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message().rfind("MainForm.fdsT", 0), 0u) << e.Message();
-    }
+    const std::string message = MessageOf<EDatabaseError>([&] { data->Post(); });
+    EXPECT_EQ(message.rfind("MainForm.fdsT", 0), 0u) << message;
     data->Cancel();
     EXPECT_NO_THROW(db.CloseConnection(false));
     ASSERT_TRUE(ControlTestServer("start"));

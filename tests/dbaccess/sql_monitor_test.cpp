@@ -24,6 +24,7 @@
 #include "dbaccess/trace/sql_monitor_channel.h"
 #include "framework/core/base/exceptions.h"
 #include "tests/dbaccess/monitor_thread.h"
+#include "tests/support/raised.h"
 
 extern char** environ;
 
@@ -428,12 +429,8 @@ TEST_F(SQLMonitorTest, ChannelOthersMayReadIsRefused) {
   ASSERT_EQ(fchmod(fd, 0644), 0);
   close(fd);
 
-  try {
-    TSQLMonitorChannel channel(FSuffix);
-    ADD_FAILURE() << "opened";
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceCannotCreateSharedResource);
-  }
+  EXPECT_EQ(RaisedBy<EFIBClientError>([&] { TSQLMonitorChannel channel(FSuffix); }).Code,
+            ceCannotCreateSharedResource) << "opened";
   TFIBSQLMonitorHook hook(FSuffix);
   EXPECT_FALSE(hook.Active());
   EXPECT_EQ(hook.Channel(), nullptr);

@@ -6,24 +6,9 @@
 #include <string_view>
 
 #include "framework/core/text/text.h"
+#include "tests/dbaccess/printable.h"
 
 namespace {
-
-// Test names stay ASCII: bytes above 127 are written as hexadecimal escapes.
-std::string Printable(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 128) {
-      out += static_cast<char>(c);
-    } else {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 struct TQuoteCase {
   const char* Name;

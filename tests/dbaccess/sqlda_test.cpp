@@ -198,9 +198,7 @@ const ReadCase ReadCases[] = {
     // Text.
     {"VaryingText", VaryingColumn("abc", 10), R::String, "abc"},
     {"VaryingTextAsVariant", VaryingColumn("abc", 10), R::Variant, "String:abc"},
-    {"VaryingLengthBeyondBufferIsCut",
-     {SQLTypeVarying, 0, 3, Bytes(std::uint16_t{40}) + "abc"},
-     R::String,
+    {"VaryingLengthBeyondBufferIsCut", {SQLTypeVarying, 0, 3, Bytes(std::uint16_t{40}) + "abc"}, R::String,
      "abc"},
     {"FixedTextKeepsItsBlanks", {SQLTypeText, 0, 5, "ab   "}, R::String, "ab   "},
     {"NumberText", VaryingColumn(" 42", 10), R::Integer, "42"},
@@ -209,24 +207,17 @@ const ReadCase ReadCases[] = {
     {"TextAsCurrencyIsExact", VaryingColumn("0,0001", 10), R::Currency, "1"},
     {"DateText", VaryingColumn("29.02.2024", 12), R::DateTime, "2024-02-29 00:00:00.000"},
     // Dates and times.
-    {"TimeStamp",
-     {SQLTypeTimeStamp, 0, 8, Stamp(ServerDays(2024, 2, 29), ServerTime(13, 45, 7, 1230))},
-     R::DateTime,
-     "2024-02-29 13:45:07.123"},
+    {"TimeStamp", {SQLTypeTimeStamp, 0, 8, Stamp(ServerDays(2024, 2, 29), ServerTime(13, 45, 7, 1230))},
+     R::DateTime, "2024-02-29 13:45:07.123"},
     {"TimeStampBeforeDateZeroKeepsItsTime",
-     {SQLTypeTimeStamp, 0, 8, Stamp(ServerDays(1899, 12, 29), ServerTime(6, 0, 0, 0))},
-     R::DateTime,
+     {SQLTypeTimeStamp, 0, 8, Stamp(ServerDays(1899, 12, 29), ServerTime(6, 0, 0, 0))}, R::DateTime,
      "1899-12-29 06:00:00.000"},
-    {"TimeStampAsText",
-     {SQLTypeTimeStamp, 0, 8, Stamp(ServerDays(2024, 2, 29), ServerTime(9, 5, 7, 0))},
-     R::String,
-     "29.02.2024 9:05:07"},
+    {"TimeStampAsText", {SQLTypeTimeStamp, 0, 8, Stamp(ServerDays(2024, 2, 29), ServerTime(9, 5, 7, 0))},
+     R::String, "29.02.2024 9:05:07"},
     {"DateAsText", {SQLTypeDate, 0, 4, Bytes(ServerDays(2024, 2, 29))}, R::String, "29.02.2024"},
     {"DateOfFirstServerDay", {SQLTypeDate, 0, 4, Bytes(0)}, R::DateTime, "1858-11-17 00:00:00.000"},
     {"TimeAsText", {SQLTypeTime, 0, 4, Bytes(ServerTime(13, 45, 7, 0))}, R::String, "13:45:07"},
-    {"TimeAsDateTime",
-     {SQLTypeTime, 0, 4, Bytes(ServerTime(13, 45, 7, 1230))},
-     R::DateTime,
+    {"TimeAsDateTime", {SQLTypeTime, 0, 4, Bytes(ServerTime(13, 45, 7, 1230))}, R::DateTime,
      "1899-12-30 13:45:07.123"},
     {"DateAsVariant", {SQLTypeDate, 0, 4, Bytes(ServerDays(2024, 2, 29))}, R::Variant, "Date:29.02.2024"},
     // Booleans of both widths.
@@ -514,12 +505,8 @@ TEST(SqlVar, ArrayAccessNamesTheColumn) {
   r.relname_length = 1;
   std::memcpy(r.sqlname, "A", 1);
   r.sqlname_length = 1;
-  try {
-    column.Var().ArrayDimensions();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.Message(), "Column types \"T.A\" is not array field");
-  }
+  EXPECT_EQ(MessageOf<EFIBClientError>([&] { column.Var().ArrayDimensions(); }),
+            "Column types \"T.A\" is not array field");
 }
 
 // ---- The descriptor ----------------------------------------------------------------
@@ -614,13 +601,9 @@ TEST(SqlDescriptor, UnknownDescribedTypeRaises) {
   TFIBXSQLDA fields(nullptr, false);
   fields.SetCount(1);
   RecordOf(fields, 0).sqltype = 999;
-  try {
-    fields.InitializeFromServer();
-    FAIL();
-  } catch (const EFIBClientError& e) {
-    EXPECT_EQ(e.SQLCode(), ceUnknownSQLDataType);
-    EXPECT_EQ(e.Message(), "Unknown SQL Data type (998).");
-  }
+  const TRaised raised = RaisedBy<EFIBClientError>([&] { fields.InitializeFromServer(); });
+  EXPECT_EQ(raised.Code, ceUnknownSQLDataType);
+  EXPECT_EQ(raised.Message, "Unknown SQL Data type (998).");
 }
 
 TEST(SqlDescriptor, NamesFollowTheDialect) {

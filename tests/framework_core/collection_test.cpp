@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/component/component.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -82,12 +83,7 @@ TEST(Collection, IdsIncreaseAndAreNeverReused) {
 TEST(Collection, IndexOutOfRangeRaisesListError) {
   TCollectionOf<TBand> bands;
   Fill(bands, "ab");
-  try {
-    bands.Items(2);
-    FAIL() << "no error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
-  }
+  EXPECT_EQ(MessageOf<EListError>([&] { bands.Items(2); }), "List index out of bounds (2)");
   EXPECT_THROW(bands.Delete(-1), EListError);
   EXPECT_THROW(bands.Items(0)->SetIndex(5), EListError);
   // A wrong position adds nothing.
@@ -222,18 +218,9 @@ TEST(Collection, AssigningToItselfKeepsItems) {
 TEST(Collection, AssignFromOtherKindRaisesConvertError) {
   TBands bands;
   TComponent component(nullptr);
-  try {
-    bands.Assign(&component);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "Cannot assign a TComponent to a TBands");
-  }
-  try {
-    bands.Assign(nullptr);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "Cannot assign a nil to a TBands");
-  }
+  EXPECT_EQ(MessageOf<EConvertError>([&] { bands.Assign(&component); }),
+            "Cannot assign a TComponent to a TBands");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { bands.Assign(nullptr); }), "Cannot assign a nil to a TBands");
   TCollectionItem* plain = bands.Add();
   EXPECT_THROW(plain->Assign(&component), EConvertError);
 }

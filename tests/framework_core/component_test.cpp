@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/raised.h"
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -69,12 +71,7 @@ TEST(Component, ComponentsKeepInsertionOrder) {
   EXPECT_EQ(b->Owner(), form.get());
   EXPECT_EQ(b->GetOwner(), form.get());
   EXPECT_EQ(form->ComponentIndex(), -1);
-  try {
-    form->Components(2);
-    FAIL() << "no error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
-  }
+  EXPECT_EQ(MessageOf<EListError>([&] { form->Components(2); }), "List index out of bounds (2)");
   a->Free();
   EXPECT_EQ(form->ComponentCount(), 1);
   EXPECT_EQ(b->ComponentIndex(), 0);
@@ -239,12 +236,8 @@ TEST_P(ComponentName, IsCheckedAsIdentifier) {
     EXPECT_EQ(c.Name(), param.name);
     return;
   }
-  try {
-    c.SetName(param.name);
-    FAIL() << "accepted " << param.name;
-  } catch (const EComponentError& e) {
-    EXPECT_EQ(e.Message(), std::string("'") + param.name + "' is not a valid component name");
-  }
+  EXPECT_EQ(MessageOf<EComponentError>([&] { c.SetName(param.name); }),
+            std::string("'") + param.name + "' is not a valid component name") << "accepted " << param.name;
   EXPECT_EQ(c.Name(), "Before");
 }
 
@@ -260,12 +253,8 @@ TEST(Component, DuplicateNameAmongOwnedComponentsIsRefusedIgnoringCase) {
   auto* a = new TComponent(&form);
   auto* b = new TComponent(&form);
   a->SetName("Query1");
-  try {
-    b->SetName("QUERY1");
-    FAIL() << "no error";
-  } catch (const EComponentError& e) {
-    EXPECT_EQ(e.Message(), "A component named QUERY1 already exists");
-  }
+  EXPECT_EQ(MessageOf<EComponentError>([&] { b->SetName("QUERY1"); }),
+            "A component named QUERY1 already exists");
   EXPECT_EQ(b->Name(), "");
   a->SetName("QUERY1");  // its own name in another case
   EXPECT_EQ(a->Name(), "QUERY1");
@@ -372,12 +361,7 @@ TEST(LoadingScope, ExceptionFromLoadedLeavesNoComponentLoading) {
   TLoadingScope scope;
   TForm form({"db", "tr", "ds"});
   form[2]->FThrow = true;
-  try {
-    scope.Finish();
-    FAIL() << "no error";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "cannot open tr");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { scope.Finish(); }), "cannot open tr");
   EXPECT_EQ(form.log, (Log{"form:LLLL", "db:.LLL", "tr:..LL"}));
   for (TComponent* c : form.all) EXPECT_FALSE(Has(c, TComponentStateItem::csLoading));
   EXPECT_TRUE(scope.Components().empty());

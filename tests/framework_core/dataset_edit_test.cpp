@@ -4,6 +4,7 @@
 
 #include "tests/framework_core/dataset_fixture.h"
 #include "tests/support/city_lookup.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -107,12 +108,8 @@ TEST_F(Editing, CancelAndFailedPostLoseNothingOfTheStoredRecord) {
   EXPECT_EQ(Data.FieldByName("NAME")->AsString(), "Name1");
   Data.Insert();
   Data.FieldByName("NAME")->SetAsString("No id");
-  try {
-    Data.Post();
-    FAIL() << "a required field without value was posted";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'ID' must have a value");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { Data.Post(); }), "Field 'ID' must have a value")
+      << "a required field without value was posted";
   EXPECT_EQ(Data.State(), dsInsert);
   Data.Cancel();
   EXPECT_EQ(AllIds(), Range(1, 5));

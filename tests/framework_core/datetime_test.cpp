@@ -7,6 +7,7 @@
 
 #include "framework/core/base/exceptions.h"
 #include "framework/core/text/text.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -83,12 +84,8 @@ TEST(Calendar, EveryDayFrom1583To2401FollowsTheDayBefore) {
 TEST(Calendar, InvalidDatesRaiseTheEncodeError) {
   for (TYmd bad : {TYmd{2023, 2, 29}, TYmd{1900, 2, 29}, TYmd{2024, 13, 1}, TYmd{2024, 0, 1},
                    TYmd{2024, 4, 31}, TYmd{2024, 1, 0}, TYmd{0, 1, 1}, TYmd{10000, 1, 1}}) {
-    try {
-      EncodeDate(bad.Y, bad.M, bad.D);
-      FAIL() << bad.Y << "-" << bad.M << "-" << bad.D;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Invalid argument to date encode");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { EncodeDate(bad.Y, bad.M, bad.D); }),
+              "Invalid argument to date encode") << bad.Y << "-" << bad.M << "-" << bad.D;
     TDateTime d = 123;
     EXPECT_FALSE(TryEncodeDate(bad.Y, bad.M, bad.D, d));
     EXPECT_EQ(d, 123);
@@ -100,12 +97,8 @@ TEST(Calendar, InvalidTimesRaiseTheEncodeError) {
   EXPECT_EQ(EncodeTime(23, 59, 59, 999), 86399999.0 / MSecsPerDay);
   const int bad[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
   for (const auto& t : bad) {
-    try {
-      EncodeTime(t[0], t[1], t[2], t[3]);
-      FAIL() << t[0] << ":" << t[1] << ":" << t[2] << "." << t[3];
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Invalid argument to time encode");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { EncodeTime(t[0], t[1], t[2], t[3]); }),
+              "Invalid argument to time encode") << t[0] << ":" << t[1] << ":" << t[2] << "." << t[3];
   }
 }
 
@@ -168,12 +161,8 @@ TEST(TimeStamp, MillisecondsRoundTrip) {
 }
 
 TEST(TimeStamp, InvalidStampsRaise) {
-  try {
-    TimeStampToDateTime(TTimeStamp{0, 0});
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'0.0' is not a valid timestamp");
-  }
+  EXPECT_EQ(MessageOf<EConvertError>([&] { TimeStampToDateTime(TTimeStamp{0, 0}); }),
+            "'0.0' is not a valid timestamp");
   EXPECT_THROW(TimeStampToDateTime(TTimeStamp{MSecsPerDay, 5}), EConvertError);
   EXPECT_THROW(TimeStampToDateTime(TTimeStamp{-1, 5}), EConvertError);
 }
@@ -285,12 +274,8 @@ TEST_P(StrToDateRussian, ReadsDayMonthYear) {
                                 : c.Y;
     EXPECT_EQ(v, EncodeDate(year, c.M, c.D)) << c.Text;
   } else {
-    try {
-      StrToDate(c.Text, ru);
-      FAIL() << c.Text;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(c.Text) + "' is not a valid date");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToDate(c.Text, ru); }),
+              "'" + std::string(c.Text) + "' is not a valid date") << c.Text;
   }
 }
 
@@ -345,12 +330,8 @@ TEST_P(StrToTimeRussian, ReadsHoursMinutesSecondsAndFraction) {
   if (c.Valid) {
     EXPECT_EQ(v, EncodeTime(c.H, c.N, c.S, c.Ms)) << c.Text;
   } else {
-    try {
-      StrToTime(c.Text, ru);
-      FAIL() << c.Text;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(c.Text) + "' is not a valid time");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToTime(c.Text, ru); }),
+              "'" + std::string(c.Text) + "' is not a valid time") << c.Text;
   }
 }
 
@@ -376,12 +357,8 @@ TEST(StrToDateTime, ReadsDateTimeOrEither) {
   EXPECT_EQ(StrToDateTime("05.03.2024", ru), EncodeDate(2024, 3, 5));
   EXPECT_EQ(StrToDateTime("7:08", ru), EncodeTime(7, 8, 0, 0));
   EXPECT_EQ(StrToDateTime("29.12.1899 06:00", ru), -1.25);
-  try {
-    StrToDateTime("05.03.2024 25:00", ru);
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'05.03.2024 25:00' is not a valid date and time");
-  }
+  EXPECT_EQ(MessageOf<EConvertError>([&] { StrToDateTime("05.03.2024 25:00", ru); }),
+            "'05.03.2024 25:00' is not a valid date and time");
 }
 
 TEST(StrToDateTime, ReadsBackWhatDateTimeToStrWroteAcrossTheEpoch) {

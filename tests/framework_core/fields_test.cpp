@@ -9,6 +9,7 @@
 #include "framework/core/text/format_settings.h"
 #include "framework/core/data/memory_dataset.h"
 #include "framework/core/text/text.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -151,12 +152,8 @@ class FieldRefusals : public Fields, public ::testing::WithParamInterface<BadTex
 
 TEST_P(FieldRefusals, BadTextsAndValuesOutOfRangeAreRefused) {
   const BadText& c = GetParam();
-  try {
-    F(c.Field)->SetText(c.Input);
-    FAIL() << c.Input << " was accepted";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), c.Message);
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { F(c.Field)->SetText(c.Input); }), c.Message)
+      << c.Input << " was accepted";
   EXPECT_TRUE(F(c.Field)->IsNull());
 }
 
@@ -226,12 +223,8 @@ TEST_F(Fields, ConversionsBetweenKinds) {
   F("D")->SetValue(Variant::Null());
   EXPECT_TRUE(F("D")->IsNull());
   EXPECT_TRUE(F("D")->Value().IsNull());
-  try {
-    F("INT")->AsDateTime();
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Cannot access field 'INT' as type DateTime");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { F("INT")->AsDateTime(); }),
+            "Cannot access field 'INT' as type DateTime");
 }
 
 TEST_F(Fields, TextEventsReplaceTheDefaultTexts) {

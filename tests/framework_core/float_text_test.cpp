@@ -8,6 +8,7 @@
 
 #include "framework/core/base/exceptions.h"
 #include "framework/core/text/text.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -115,12 +116,8 @@ TEST_P(StrToFloatRussian, AcceptsOnlyTheSettingsDecimalSeparator) {
     EXPECT_EQ(StrToFloat(c.Text, ru), c.Value);
   } else {
     EXPECT_EQ(StrToFloatDef(c.Text, 7.5, ru), 7.5);
-    try {
-      StrToFloat(c.Text, ru);
-      FAIL() << c.Text;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(c.Text) + "' is not a valid floating point value");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToFloat(c.Text, ru); }),
+              "'" + std::string(c.Text) + "' is not a valid floating point value") << c.Text;
   }
 }
 
@@ -319,12 +316,7 @@ TEST(CurrencyText, FloatToCurrRoundsAndChecksTheRange) {
   EXPECT_EQ(FloatToCurr(-0.09375).Value, -938);
   EXPECT_EQ(CurrToFloat(TCurrency{-12345}), -1.2345);
   TFormatSettingsScope scope(TFormatSettings::Russian());
-  try {
-    FloatToCurr(1e300);
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'1E300' is not a valid currency value");
-  }
+  EXPECT_EQ(MessageOf<EConvertError>([&] { FloatToCurr(1e300); }), "'1E300' is not a valid currency value");
   TCurrency c;
   EXPECT_FALSE(TryFloatToCurr(std::nan(""), c));
 }

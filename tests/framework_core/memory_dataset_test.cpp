@@ -5,6 +5,7 @@
 
 #include "framework/core/storage/streams.h"
 #include "tests/framework_core/dataset_fixture.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -58,12 +59,9 @@ TEST(MemoryDataSet, PersistentFieldsSurviveClosingAndMustMatchTheDefinitions) {
   auto* wrong = new TFloatField(&data);
   wrong->SetFieldName("ID");
   wrong->SetDataSet(&data);
-  try {
-    data.Open();
-    FAIL() << "a float field was bound to an integer column";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Type mismatch for field 'ID', expecting: Float actual: Integer");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { data.Open(); }),
+            "Type mismatch for field 'ID', expecting: Float actual: Integer")
+      << "a float field was bound to an integer column";
   EXPECT_FALSE(data.Active());
   auto* duplicate = new TIntegerField(&data);
   duplicate->SetFieldName("name");
@@ -94,19 +92,10 @@ TEST(MemoryDataSet, FieldsMoveWithinTheFieldList) {
   EXPECT_EQ(name->Index(), 1);
   EXPECT_EQ(data.Fields().FieldByNumber(2), name);
   EXPECT_THROW(data.Fields()[2], EListError);
-  try {
-    data.FieldByName("MISSING");
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'MISSING' not found");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { data.FieldByName("MISSING"); }), "Field 'MISSING' not found");
   data.SetName("People");
-  try {
-    data.FieldByName("MISSING");
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "People: Field 'MISSING' not found");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { data.FieldByName("MISSING"); }),
+            "People: Field 'MISSING' not found");
 }
 
 TEST(MemoryDataSet, LocateFindsByOneOrSeveralKeysWithOptions) {
@@ -250,12 +239,8 @@ TEST(MemoryDataSet, ClosedDatasetsRefuseFieldAccess) {
   auto* id = new TIntegerField(&data);
   id->SetFieldName("ID");
   id->SetDataSet(&data);
-  try {
-    id->AsInteger();
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed dataset");
-  }
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { id->AsInteger(); }),
+            "Cannot perform this operation on a closed dataset");
   data.Open();
   EXPECT_THROW(data.FieldDefs().Add("id", ftInteger), EDatabaseError);
   EXPECT_THROW(id->SetFieldKind(fkCalculated), EDatabaseError);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -84,12 +85,7 @@ TEST_P(StreamKinds, ReadBufferAndWriteBufferDemandTheWholeCount) {
   Put(*stream, "abc");
   stream->SetPosition(1);
   char buffer[8];
-  try {
-    stream->ReadBuffer(buffer, 3);
-    ADD_FAILURE() << "nothing raised";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "Stream read error");
-  }
+  EXPECT_EQ(MessageOf<EReadError>([&] { stream->ReadBuffer(buffer, 3); }), "Stream read error");
   stream->ReadBuffer(buffer, 0);  // nothing asked, nothing missing
 }
 
@@ -211,12 +207,8 @@ TEST(StringStream, ReadsAndWritesText) {
 TEST(FileStream, ModesControlCreationReadingAndWriting) {
   TTempFolder folder;
   const std::string path = folder.File("data.bin");
-  try {
-    TFileStream missing(path, fmOpenRead);
-    ADD_FAILURE() << "nothing raised";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + path + "\". No such file or directory");
-  }
+  EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream missing(path, fmOpenRead); }),
+            "Cannot open file \"" + path + "\". No such file or directory");
   {
     TFileStream create(path, fmCreate);
     Put(create, "first version");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/text/text.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -133,12 +134,9 @@ struct TFormatErrorCase {
 class FormatError : public testing::TestWithParam<TFormatErrorCase> {};
 
 TEST_P(FormatError, RaisesConvertErrorWithTheExactText) {
-  try {
-    const std::string s = GetParam().Run();
-    FAIL() << "no error; got \"" << s << "\"";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), GetParam().Message);
-  }
+  std::string made;
+  EXPECT_EQ(MessageOf<EConvertError>([&] { made = GetParam().Run(); }), GetParam().Message)
+      << "made \"" << made << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,12 +195,8 @@ TEST_P(StrToIntText, ParsesOrRaisesTheIntegerError) {
     EXPECT_EQ(StrToIntDef(c.Text, -7), c.Value);
   } else {
     EXPECT_EQ(StrToIntDef(c.Text, -7), -7);
-    try {
-      StrToInt(c.Text);
-      FAIL() << c.Text;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(c.Text) + "' is not a valid integer value");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToInt(c.Text); }),
+              "'" + std::string(c.Text) + "' is not a valid integer value") << c.Text;
   }
 }
 

@@ -1,4 +1,5 @@
 #include "framework/core/system/thread.h"
+#include "tests/support/raised.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,7 @@ TEST(Thread, RunsExecuteUntilTerminatedAndGivesItsReturnValue) {
 TEST(Thread, StartsOnlyOnce) {
   TOnce thread([] {});
   thread.Resume();
-  try {
-    thread.Start();
-    ADD_FAILURE() << "nothing raised";
-  } catch (const EThread& e) {
-    EXPECT_EQ(e.Message(), "Cannot call Start on a running or finished thread");
-  }
+  EXPECT_EQ(MessageOf<EThread>([&] { thread.Start(); }), "Cannot call Start on a running or finished thread");
 }
 
 TEST(Thread, WaitingForAThreadThatNeverStartedReturnsAtOnce) {

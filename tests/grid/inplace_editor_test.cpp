@@ -20,6 +20,7 @@
 #include "tests/framework_gui/gui_test_support.h"
 #include "tests/framework_gui/message_log.h"
 #include "tests/grid/editor_test_host.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -115,12 +116,8 @@ TEST_F(EditorTest, ARefusedValueKeepsTheEditorOpenWithItsMessage) {
   };
   QTest::keyClicks(Window(editor), "q");
   int beeps = MessageBeepCount();
-  try {
-    Host->CloseEdit();
-    FAIL() << "validation passed";
-  } catch (const EdxEditInvalidInput& e) {
-    EXPECT_EQ(e.Message(), "Number expected");
-  }
+  EXPECT_EQ(MessageOf<EdxEditInvalidInput>([&] { Host->CloseEdit(); }), "Number expected")
+      << "validation passed";
   EXPECT_EQ(MessageBeepCount(), beeps + 1);
   EXPECT_TRUE(editor.Shown());
   EXPECT_TRUE(editor.Focused());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,187 +31,83 @@ TEST(TreeListOptions, WritingTheSameWordChangesNothing) {
   EXPECT_FALSE(ChangeOptions(options, ex, options).ResetSelection);
 }
 
+// What a write of a word leads to besides the bits.
+enum TOptionsEffect : unsigned {
+  Nothing = 0,
+  ClearsSorting = 1,
+  KeepsWidths = 2,
+  RecalculatesHeaderRows = 4,
+  EndsSearch = 8,
+  ResetsSelection = 16,
+};
+
+// The word written, Options (Plain) or OptionsEx (Ex), with its new bits.
+struct TWrittenWord {
+  bool Ex;
+  TdxTreeListOptions Options;
+  TdxTreeListOptionsEx OptionsEx;
+};
+TWrittenWord Plain(TdxTreeListOptions options) { return {false, options, {}}; }
+TWrittenWord Ex(TdxTreeListOptionsEx ex) { return {true, {}, ex}; }
+
 // One write of one word, from given words, and what it must lead to.
 struct TOptionsCase {
   std::string Name;
   TdxTreeListOptions Options;
   TdxTreeListOptionsEx OptionsEx;
-  bool WriteEx;  // the written word is OptionsEx (else Options)
-  TdxTreeListOptions NewOptions;
-  TdxTreeListOptionsEx NewOptionsEx;
+  TWrittenWord Written;
   // Expected:
   TdxTreeListOptions Options2;
   TdxTreeListOptionsEx OptionsEx2;
-  bool ClearSorted;
-  bool KeepWidths;
-  bool RecalcHeaderRows;
-  bool EndSearch;
-  bool ResetSelection;
+  unsigned Effects;
 };
+void PrintTo(const TOptionsCase& c, std::ostream* os) { *os << c.Name; }
 
 class TreeListOptionsCoupling : public ::testing::TestWithParam<TOptionsCase> {};
 
 TEST_P(TreeListOptionsCoupling, WritingAWordAdjustsTheCoupledBits) {
   const TOptionsCase& c = GetParam();
-  const TdxOptionsChange change = c.WriteEx ? ChangeOptionsEx(c.Options, c.OptionsEx, c.NewOptionsEx)
-                                            : ChangeOptions(c.Options, c.OptionsEx, c.NewOptions);
+  const TdxOptionsChange change = c.Written.Ex ? ChangeOptionsEx(c.Options, c.OptionsEx, c.Written.OptionsEx)
+                                               : ChangeOptions(c.Options, c.OptionsEx, c.Written.Options);
+  const auto follows = [&c](TOptionsEffect effect) { return (c.Effects & effect) != 0; };
   EXPECT_FALSE(change.Unchanged);
   EXPECT_EQ(change.Options.Bits(), c.Options2.Bits());
   EXPECT_EQ(change.OptionsEx.Bits(), c.OptionsEx2.Bits());
-  EXPECT_EQ(change.ClearSortedColumns, c.ClearSorted);
-  EXPECT_EQ(change.KeepDisplayedWidths, c.KeepWidths);
-  EXPECT_EQ(change.RecalcHeaderPanelRows, c.RecalcHeaderRows);
-  EXPECT_EQ(change.EndAutoSearch, c.EndSearch);
-  EXPECT_EQ(change.ResetSelection, c.ResetSelection);
+  EXPECT_EQ(change.ClearSortedColumns, follows(ClearsSorting));
+  EXPECT_EQ(change.KeepDisplayedWidths, follows(KeepsWidths));
+  EXPECT_EQ(change.RecalcHeaderPanelRows, follows(RecalculatesHeaderRows));
+  EXPECT_EQ(change.EndAutoSearch, follows(EndsSearch));
+  EXPECT_EQ(change.ResetSelection, follows(ResetsSelection));
 }
 
-using O = TdxTreeListOptions;
-using X = TdxTreeListOptionsEx;
-
-INSTANTIATE_TEST_SUITE_P(Cases, TreeListOptionsCoupling,
-                         ::testing::Values(TOptionsCase{"RowSelectClearsInvertSelect",
-                                                        {},
-                                                        {tloInvertSelect, tloUseBitmap},
-                                                        false,
-                                                        {tloRowSelect},
-                                                        {},
-                                                        {tloRowSelect},
-                                                        {tloUseBitmap},
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        true},
-                                           TOptionsCase{"InvertSelectClearsRowSelect",
-                                                        {tloRowSelect, tloEditing},
-                                                        {tloAutoSearch},
-                                                        true,
-                                                        {},
-                                                        {tloInvertSelect, tloAutoSearch},
-                                                        {tloEditing},
-                                                        {tloInvertSelect, tloAutoSearch},
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        true},
-                                           TOptionsCase{"AutoSortNewlySetClearsSorting",
-                                                        {},
-                                                        {},
-                                                        false,
-                                                        {tloAutoSort},
-                                                        {},
-                                                        {tloAutoSort},
-                                                        {},
-                                                        true,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        true},
-                                           TOptionsCase{"AutoSortKeptSortsNothingAway",
-                                                        {tloAutoSort},
-                                                        {},
-                                                        false,
-                                                        {tloAutoSort, tloEditing},
-                                                        {},
-                                                        {tloAutoSort, tloEditing},
-                                                        {},
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        true},
-                                           TOptionsCase{"MultiSortDroppedClearsSorting",
-                                                        {},
-                                                        {tloMultiSort, tloAutoSearch},
-                                                        true,
-                                                        {},
-                                                        {tloAutoSearch},
-                                                        {},
-                                                        {tloAutoSearch},
-                                                        true,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false},
-                                           TOptionsCase{"AnsiSortSetClearsSorting",
-                                                        {},
-                                                        {tloAutoSearch},
-                                                        true,
-                                                        {},
-                                                        {tloAnsiSort, tloAutoSearch},
-                                                        {},
-                                                        {tloAnsiSort, tloAutoSearch},
-                                                        true,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false},
-                                           TOptionsCase{"AnsiSortDroppedClearsSorting",
-                                                        {},
-                                                        {tloAnsiSort, tloAutoSearch},
-                                                        true,
-                                                        {},
-                                                        {tloAutoSearch},
-                                                        {},
-                                                        {tloAutoSearch},
-                                                        true,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false},
-                                           TOptionsCase{"AutoWidthDroppedKeepsWidthsWithKeepColumnWidth",
-                                                        {tloAutoWidth},
-                                                        {tloKeepColumnWidth},
-                                                        false,
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {tloKeepColumnWidth},
-                                                        false,
-                                                        true,
-                                                        false,
-                                                        false,
-                                                        true},
-                                           TOptionsCase{"AutoWidthDroppedWithoutKeepColumnWidth",
-                                                        {tloAutoWidth},
-                                                        {},
-                                                        false,
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        true},
-                                           TOptionsCase{"AutoHeaderPanelHeightNewlySetRecalculatesRows",
-                                                        {},
-                                                        {tloAutoSearch},
-                                                        true,
-                                                        {},
-                                                        {tloAutoHeaderPanelHeight, tloAutoSearch},
-                                                        {},
-                                                        {tloAutoHeaderPanelHeight, tloAutoSearch},
-                                                        false,
-                                                        false,
-                                                        true,
-                                                        false,
-                                                        false},
-                                           TOptionsCase{"AutoSearchDroppedEndsTheSearch",
-                                                        {},
-                                                        {tloAutoSearch, tloHotTrack},
-                                                        true,
-                                                        {},
-                                                        {tloHotTrack},
-                                                        {},
-                                                        {tloHotTrack},
-                                                        false,
-                                                        false,
-                                                        false,
-                                                        true,
-                                                        false}),
-                         [](const ::testing::TestParamInfo<TOptionsCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TreeListOptionsCoupling,
+    ::testing::ValuesIn(std::vector<TOptionsCase>{
+        // Name and the words before; the word written; the words after and what else follows.
+        {"RowSelectClearsInvertSelect", {}, {tloInvertSelect, tloUseBitmap},
+         Plain({tloRowSelect}), {tloRowSelect}, {tloUseBitmap}, ResetsSelection},
+        {"InvertSelectClearsRowSelect", {tloRowSelect, tloEditing}, {tloAutoSearch},
+         Ex({tloInvertSelect, tloAutoSearch}),
+         {tloEditing}, {tloInvertSelect, tloAutoSearch}, ResetsSelection},
+        {"AutoSortNewlySetClearsSorting", {}, {},
+         Plain({tloAutoSort}), {tloAutoSort}, {}, ClearsSorting | ResetsSelection},
+        {"AutoSortKeptSortsNothingAway", {tloAutoSort}, {},
+         Plain({tloAutoSort, tloEditing}), {tloAutoSort, tloEditing}, {}, ResetsSelection},
+        {"MultiSortDroppedClearsSorting", {}, {tloMultiSort, tloAutoSearch},
+         Ex({tloAutoSearch}), {}, {tloAutoSearch}, ClearsSorting},
+        {"AnsiSortSetClearsSorting", {}, {tloAutoSearch},
+         Ex({tloAnsiSort, tloAutoSearch}), {}, {tloAnsiSort, tloAutoSearch}, ClearsSorting},
+        {"AnsiSortDroppedClearsSorting", {}, {tloAnsiSort, tloAutoSearch},
+         Ex({tloAutoSearch}), {}, {tloAutoSearch}, ClearsSorting},
+        {"AutoWidthDroppedKeepsWidthsWithKeepColumnWidth", {tloAutoWidth}, {tloKeepColumnWidth},
+         Plain({}), {}, {tloKeepColumnWidth}, KeepsWidths | ResetsSelection},
+        {"AutoWidthDroppedWithoutKeepColumnWidth", {tloAutoWidth}, {},
+         Plain({}), {}, {}, ResetsSelection},
+        {"AutoHeaderPanelHeightNewlySetRecalculatesRows", {}, {tloAutoSearch},
+         Ex({tloAutoHeaderPanelHeight, tloAutoSearch}),
+         {}, {tloAutoHeaderPanelHeight, tloAutoSearch}, RecalculatesHeaderRows},
+        {"AutoSearchDroppedEndsTheSearch", {}, {tloAutoSearch, tloHotTrack},
+         Ex({tloHotTrack}), {}, {tloHotTrack}, EndsSearch}}),
+    [](const ::testing::TestParamInfo<TOptionsCase>& info) { return info.param.Name; });
 
 }  // namespace
