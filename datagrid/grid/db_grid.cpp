@@ -258,6 +258,11 @@ bool TCustomdxDBGrid::IsPartialMode() const {
   return !HasGrouping() && !FOptionsDB.Contains(edgoLoadAllRecords) && FOptionsDB.Contains(edgoPartialLoad);
 }
 
+bool TCustomdxDBGrid::DataSetEditing() const {
+  const TDataSet* dataSet = DataSet();
+  return dataSet != nullptr && (dataSet->State() == dsInsert || dataSet->State() == dsEdit);
+}
+
 bool TCustomdxDBGrid::AllRecordsLoaded() const {
   return IsLoadAllMode() || (IsPartialMode() && FPartialBOF && FPartialEOF);
 }
@@ -539,7 +544,10 @@ bool TCustomdxDBGrid::NodeIsCurrentRecord(const TdxTreeListNode* node) const {
 
 void TCustomdxDBGrid::DataSetScrolled(int distance) {
   if (!IsBufferMode()) {
-    if (IsPartialMode() && distance != 0 && !FBusy && LinkActive() && Count() > 0) {
+    // A record being added where the window does not reach (an append
+    // goes to the end) keeps being added: reading the window again would
+    // cancel it. The refresh after its post loads the window around it.
+    if (IsPartialMode() && distance != 0 && !FBusy && LinkActive() && Count() > 0 && !DataSetEditing()) {
       TDataSet* dataSet = DataSet();
       const TBookmark current = dataSet->GetBookmark();
       const TdxDBGridNode* first = GridNode(Items(0));
