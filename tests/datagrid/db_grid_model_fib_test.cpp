@@ -9,8 +9,8 @@
 // again is a refresh of the current record, fetching ahead, or reopening.
 //
 // The seeds of CI are 1..N (TULVO_GRID_MODEL_DB_SEEDS=N raises N);
-// TULVO_GRID_MODEL_SEEDS (a comma-separated list) adds seeds, as for the
-// in-memory model, and TULVO_GRID_MODEL_TRACE=1 traces every step.
+// TULVO_GRID_MODEL_SEEDS (a comma-separated list) runs those seeds alone,
+// to replay a failure, and TULVO_GRID_MODEL_TRACE=1 traces every step.
 
 #include <gtest/gtest.h>
 
@@ -239,16 +239,17 @@ class TFibPeople : public grid_model::TPeopleData {
 };
 
 std::vector<std::uint32_t> Seeds() {
-  int count = 4;
-  if (const char* text = std::getenv("TULVO_GRID_MODEL_DB_SEEDS")) count = std::max(count, std::atoi(text));
   std::vector<std::uint32_t> seeds;
-  for (int seed = 1; seed <= count; ++seed) seeds.push_back(static_cast<std::uint32_t>(seed));
   if (const char* list = std::getenv("TULVO_GRID_MODEL_SEEDS")) {
     std::stringstream in(list);
     std::string item;
     while (std::getline(in, item, ','))
       if (!item.empty()) seeds.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+    return seeds;
   }
+  int count = 4;
+  if (const char* text = std::getenv("TULVO_GRID_MODEL_DB_SEEDS")) count = std::max(count, std::atoi(text));
+  for (int seed = 1; seed <= count; ++seed) seeds.push_back(static_cast<std::uint32_t>(seed));
   return seeds;
 }
 
