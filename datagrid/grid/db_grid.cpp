@@ -258,11 +258,6 @@ bool TCustomdxDBGrid::IsPartialMode() const {
   return !HasGrouping() && !FOptionsDB.Contains(edgoLoadAllRecords) && FOptionsDB.Contains(edgoPartialLoad);
 }
 
-bool TCustomdxDBGrid::DataSetEditing() const {
-  const TDataSet* dataSet = DataSet();
-  return dataSet != nullptr && (dataSet->State() == dsInsert || dataSet->State() == dsEdit);
-}
-
 bool TCustomdxDBGrid::AllRecordsLoaded() const {
   return IsLoadAllMode() || (IsPartialMode() && FPartialBOF && FPartialEOF);
 }

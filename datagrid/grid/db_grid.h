@@ -499,8 +499,6 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // the group rows above its node.
   void TakeGroupValues(TdxTreeListNode* node);
   void FollowCurrentRecord();
-  // The dataset is adding or editing a record.
-  bool DataSetEditing() const;
   void ExtendPartialWindow();
   void ReadPartialRecord(TdxDBGridNode* node, int recordIndex);
   void SaveSelection();
