@@ -618,6 +618,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // The dataset told of a change (check-browse-mode) since the last
   // dataset-changed notice.
   bool FChangeAnnounced = false;
+  // The grid asks the dataset itself (a search of its own).
+  bool FAskingDataSet = false;
   TBookmark FAnchorBookmark;
   // Kept across a reload: bookmarks (sorted by the dataset) or keys.
   std::vector<TBookmark> FSavedSelection;
