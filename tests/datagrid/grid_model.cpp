@@ -1377,11 +1377,16 @@ void GridModel::Layout() {
   }
   if (FStored->Epoch != FColumnEpoch) return;
   FGrid->LoadLayoutFromIniFile(FStored->File);
+  const std::vector<std::string> grouped = FGrouping;
   FGrouping = FStored->Grouping;
   FGroupDown = FStored->GroupDown;
   FSorts = FStored->Sorts;
   if (FStored->FilterStored) FFilter = FStored->Filter;
   FHidden = FStored->Hidden;
+  // The grouping is read after the columns' visibility: a column that
+  // grouped and does not in the layout leaves the grouping shown.
+  for (const std::string& column : grouped)
+    if (!In(FGrouping, column)) FHidden[column] = false;
   FNameFooter = FStored->NameFooter;
   MakeTotals();
   Note("layout loaded");
@@ -1506,7 +1511,9 @@ std::string GridModel::Verify() {
   if (!Loaded()) {
     // The record window, and the partial window: consecutive records of
     // the dataset; the record window as many as fit, the partial window
-    // every record while they are fewer than its buffer.
+    // the current record's and, read back up to half a window from it and
+    // on from there, at least half a buffer more (so every record while
+    // they are no more than half its buffer).
     std::vector<int> rows;
     for (int i = 0; i < FGrid->Count(); ++i) rows.push_back(RowId(FGrid->Items(i)));
     const int first = rows.empty() ? -1 : position(rows.front());
@@ -1516,9 +1523,12 @@ std::string GridModel::Verify() {
                     inDataSet[static_cast<std::size_t>(first) + i]->Id == rows[i];
     const int records = static_cast<int>(inDataSet.size());
     const bool partial = PartialOn();
-    const int expectedRows = partial ? (records <= FGrid->PartialLoadBufferCount() ? records : -1)
-                                     : std::min(records, FGrid->RowsInView());
-    if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows))
+    const int half = FGrid->PartialLoadBufferCount() / 2;
+    const int expectedRows = partial ? (records <= half ? records : -1) : std::min(records, FGrid->RowsInView());
+    const bool holdsCurrent = std::find(rows.begin(), rows.end(), current) != rows.end();
+    if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows) ||
+        (partial && position(current) >= 0 &&
+         (!holdsCurrent || static_cast<int>(rows.size()) < std::min(records, half + 1))))
       problems << (partial ? "the partial window" : "the record window") << " shows " << IdsText(rows) << " in "
                << FGrid->RowsInView() << " rows, the dataset holds " << records << ": " << [&] {
                     std::vector<int> ids;
