@@ -499,6 +499,34 @@ TEST_F(GroupTest, StoredGroupIndexesRebuildTheGroupingInTheirOrder) {
                     "2[Resident 1[Mira[1]] Resident 6[Mira[6]]]");
 }
 
+// Sorting on click without multi-sort: a stored layout brings back its
+// one sorted column beside its grouping, whatever the columns' order and
+// whatever was sorted and grouped before.
+TEST_F(GroupTest, StoredLayoutBringsBackItsSortBesideItsGrouping) {
+  Make();
+  ASSERT_TRUE(Grid->OptionsBehavior().Contains(edgoAutoSort));
+  ASSERT_FALSE(Grid->OptionsBehavior().Contains(edgoMultiSort));
+  TTempFolder folder;
+  const std::string file = folder.File("layout.ini");
+  // HOUSE groups and comes after STREET, the sorted column.
+  Col("HOUSE")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  ASSERT_EQ(Col("STREET")->Sorted(), csDown);
+  Grid->SaveLayoutToIniFile(file);
+  const std::string stored = Tree();
+  Col("HOUSE")->SetGroupIndex(-1);
+  Col("NAME")->SetGroupIndex(0);
+  Col("AMOUNT")->SetSorted(csUp);
+  Grid->LoadLayoutFromIniFile(file);
+  ASSERT_EQ(Grid->GroupColumnCount(), 1);
+  EXPECT_EQ(Grid->GroupColumns(0), Col("HOUSE"));
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("AMOUNT")->Sorted(), csNone);
+  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
+  EXPECT_EQ(Tree(), stored);
+  Grid->CheckInvariants();
+}
+
 TEST_F(GroupTest, AReloadMovesACurrentRecordOutOfACollapsedGroupOntoItsFirstRecord) {
   Make();
   TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();

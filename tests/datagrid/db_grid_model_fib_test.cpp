@@ -123,9 +123,7 @@ class TFibPeople : public grid_model::TPeopleData {
       default: field = new TMemoField(&FOwner); break;
     }
     field->SetFieldName(name);
-    // A BIGINT holds whole numbers: no decimals (a persistent field keeps
-    // the size it is given).
-    if (type == ftString || type == ftLargeint) field->SetSize(size);
+    if (type == ftString) field->SetSize(size);
     field->SetDataSet(FPeople);
   }
 

@@ -4,7 +4,9 @@
 // grid's rows, group rows, counts, totals and focus with what the records
 // themselves give. The model test draws its choices from seeded random
 // numbers; the fuzz target (tests/fuzz/grid_model_fuzz.cpp) from the bytes
-// of its input. Both run the one step table of grid_model.cpp.
+// of its input. Both run the one step table of grid_model.cpp; the
+// database test (db_grid_model_fib_test.cpp) runs it over the database
+// layer's dataset through TPeopleData.
 //
 // No test framework here: a disagreement is a text that Verify returns.
 
