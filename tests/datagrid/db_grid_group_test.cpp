@@ -527,6 +527,26 @@ TEST_F(GroupTest, StoredLayoutBringsBackItsSortBesideItsGrouping) {
   Grid->CheckInvariants();
 }
 
+// In the record window every sort mark stays; a layout stored there brings
+// them back, also over a grouping its load takes away.
+TEST_F(GroupTest, StoredLayoutBringsBackTheRecordWindowsSortMarks) {
+  Make(RecordWindowOptions());
+  ASSERT_TRUE(Grid->IsBufferMode());
+  TTempFolder folder;
+  const std::string file = folder.File("layout.ini");
+  Col("STREET")->SetSorted(csDown);
+  Col("HOUSE")->SetSorted(csUp);
+  Grid->SaveLayoutToIniFile(file);
+  Col("AMOUNT")->SetGroupIndex(0);
+  ASSERT_TRUE(Grid->IsLoadAllMode());
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_TRUE(Grid->IsBufferMode());
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("HOUSE")->Sorted(), csUp);
+  EXPECT_EQ(Col("AMOUNT")->Sorted(), csNone);
+  Grid->CheckInvariants();
+}
+
 TEST_F(GroupTest, AReloadMovesACurrentRecordOutOfACollapsedGroupOntoItsFirstRecord) {
   Make();
   TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
