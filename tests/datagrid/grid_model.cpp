@@ -1376,17 +1376,40 @@ void GridModel::Layout() {
     return;
   }
   if (FStored->Epoch != FColumnEpoch) return;
+  // The layout is read column by column in the columns' order, each
+  // column's visibility before its place in the grouping: a column whose
+  // place changes leaves the grouping shown and joins it hidden (unless
+  // edgoNotHideColumn), one whose place stays keeps the stored visibility.
+  std::map<std::string, bool> hidden = FStored->Hidden;
+  {
+    std::vector<std::string> grouping = FGrouping;
+    const bool hides = !FGrid->OptionsCustomize().Contains(edgoNotHideColumn);
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+      const TdxDBTreeListColumn* column = FGrid->DBColumn(i);
+      if (column == FExtra || column->Name().empty() || Column(column->FieldName()) != column) continue;
+      const std::string& field = column->FieldName();
+      const auto place = [](const std::vector<std::string>& list, const std::string& name) {
+        const auto at = std::find(list.begin(), list.end(), name);
+        return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+      };
+      const int stored = place(FStored->Grouping, field), now = place(grouping, field);
+      if (stored == now) continue;
+      if (now >= 0) {
+        grouping.erase(grouping.begin() + now);
+        hidden[field] = false;
+      }
+      if (stored >= 0) {
+        grouping.insert(grouping.begin() + std::min<int>(stored, static_cast<int>(grouping.size())), field);
+        if (hides) hidden[field] = true;
+      }
+    }
+  }
   FGrid->LoadLayoutFromIniFile(FStored->File);
-  const std::vector<std::string> grouped = FGrouping;
   FGrouping = FStored->Grouping;
   FGroupDown = FStored->GroupDown;
   FSorts = FStored->Sorts;
   if (FStored->FilterStored) FFilter = FStored->Filter;
-  FHidden = FStored->Hidden;
-  // The grouping is read after the columns' visibility: a column that
-  // grouped and does not in the layout leaves the grouping shown.
-  for (const std::string& column : grouped)
-    if (!In(FGrouping, column)) FHidden[column] = false;
+  FHidden = hidden;
   FNameFooter = FStored->NameFooter;
   MakeTotals();
   Note("layout loaded");
