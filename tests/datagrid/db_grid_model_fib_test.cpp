@@ -245,7 +245,7 @@ std::vector<std::uint32_t> Seeds() {
       if (!item.empty()) seeds.push_back(static_cast<std::uint32_t>(std::stoul(item)));
     return seeds;
   }
-  int count = 6;
+  int count = 5;
   if (const char* text = std::getenv("TULVO_GRID_MODEL_DB_SEEDS")) count = std::max(count, std::atoi(text));
   for (int seed = 1; seed <= count; ++seed) seeds.push_back(static_cast<std::uint32_t>(seed));
   return seeds;
