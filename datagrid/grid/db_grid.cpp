@@ -417,6 +417,9 @@ void TCustomdxDBGrid::DataSetChanged() {
 }
 
 void TCustomdxDBGrid::LinkCheckBrowseMode() {
+  // A dataset checks its browse mode before it searches: the grid's own
+  // search announces no change and leaves no record.
+  if (FAskingDataSet) return;
   FChangeAnnounced = true;
   FLeavingKey = Variant();
   FLeavingBookmark.clear();
@@ -444,10 +447,16 @@ bool TCustomdxDBGrid::SmartRefresh() {
   }
   // The dataset moved off a record it still holds, on its own (a posted
   // edit, a refresh): when its filter no longer takes that record (or its
-  // key changed, and the reload below follows), the record's row goes.
+  // key changed, and the reload below follows), the record's row goes. So
+  // does a deleted record's whose bookmark the dataset keeps valid.
+  const auto leftTheView = [&] {
+    const TRestoreOnExit<bool> asking(FAskingDataSet, true);
+    // Not found is a Null, or with some datasets nothing at all.
+    const Variant found = dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName());
+    return found.IsNull() || found.IsEmpty();
+  };
   if (!removed && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
-      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 &&
-      (FLeavingEdited || dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName()).IsNull())) {
+      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 && (FLeavingEdited || leftTheView())) {
     if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
       FreeRecordNode(gone);
       removed = true;
@@ -549,7 +558,10 @@ bool TCustomdxDBGrid::NodeIsCurrentRecord(const TdxTreeListNode* node) const {
 
 void TCustomdxDBGrid::DataSetScrolled(int distance) {
   if (!IsBufferMode()) {
-    if (IsPartialMode() && distance != 0 && !FBusy && LinkActive() && Count() > 0) {
+    // A record being added where the window does not reach (an append
+    // goes to the end) keeps being added: reading the window again would
+    // cancel it. The refresh after its post loads the window around it.
+    if (IsPartialMode() && distance != 0 && !FBusy && LinkActive() && Count() > 0 && !DataSetEditing()) {
       TDataSet* dataSet = DataSet();
       const TBookmark current = dataSet->GetBookmark();
       const TdxDBGridNode* first = GridNode(Items(0));

@@ -377,6 +377,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool IsLevelFooter(int level) const override;
   // Stored layout (db_grid_layout.cpp).
   void SaveControlLayout(TdxRegIniWrapper& store, const std::string& base) override;
+  void BeginLayoutLoad() override;
+  void EndLayoutLoad() override;
   void LoadControlLayout(TdxRegIniWrapper& store, const std::string& base) override;
   void SaveColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
   void LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
@@ -593,6 +595,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool FLayoutChanging = false;
   bool FMoving = false;
   bool FLoadingLayout = false;
+  // A stored layout is being read (nested loads counted).
+  int FReadingLayout = 0;
   bool FColumnFieldChanging = false;
   bool FSortPending = false;
   bool FSortRemoved = false;
@@ -618,6 +622,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // The dataset told of a change (check-browse-mode) since the last
   // dataset-changed notice.
   bool FChangeAnnounced = false;
+  // The grid asks the dataset itself (a search of its own).
+  bool FAskingDataSet = false;
   TBookmark FAnchorBookmark;
   // Kept across a reload: bookmarks (sorted by the dataset) or keys.
   std::vector<TBookmark> FSavedSelection;

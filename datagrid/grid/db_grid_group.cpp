@@ -89,8 +89,12 @@ void TCustomdxDBGrid::RemoveGroupColumn(int position) {
   column->SetGroupIndexValue(-1);
   RenumberGroupColumns();
   column->SetVisible(true);
-  column->SetSorted(csNone);
-  if (IsBufferMode() || IsPartialMode()) ClearSortedColumns();
+  // A stored layout has just given the columns their sorts: a column that
+  // leaves the grouping by it takes none away.
+  if (FReadingLayout == 0) {
+    column->SetSorted(csNone);
+    if (IsBufferMode() || IsPartialMode()) ClearSortedColumns();
+  }
   if (wasLoaded) FGroupingChanged = true;
   if (FGroupingCount == 0) Reload();
   lock.Close();

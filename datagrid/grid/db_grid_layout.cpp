@@ -68,6 +68,27 @@ void TCustomdxDBGrid::SaveControlLayout(TdxRegIniWrapper& store, const std::stri
   SaveFilterLayout(store, base);
 }
 
+void TCustomdxDBGrid::BeginLayoutLoad() {
+  TCustomdxDBTreeListControl::BeginLayoutLoad();
+  ++FReadingLayout;
+}
+
+void TCustomdxDBGrid::EndLayoutLoad() {
+  // Sorting on click without multi-sort: one column that does not group
+  // keeps its sort, the first.
+  if (--FReadingLayout == 0 && OptionOn(tloAutoSort) && !IsMultiSort()) {
+    bool first = true;
+    for (int i = 0; i < ColumnCount(); ++i) {
+      TdxTreeListColumn* column = Columns(i);
+      const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
+      if (column->Sorted() == csNone || (dbColumn != nullptr && dbColumn->GroupIndex() >= 0)) continue;
+      if (!first) column->SetSorted(csNone);
+      first = false;
+    }
+  }
+  TCustomdxDBTreeListControl::EndLayoutLoad();
+}
+
 void TCustomdxDBGrid::LoadControlLayout(TdxRegIniWrapper& store, const std::string& base) {
   TCustomdxDBTreeListControl::LoadControlLayout(store, base);
   SetShowGroupPanel(store.ReadBooleanValue(base, "ShowGroupPanel", ShowGroupPanel()));

@@ -260,8 +260,11 @@ void TCustomdxDBGrid::RemoveAdjacentDuplicateBookmarks() {
 void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
   TCustomdxDBTreeListControl::BeforeColumnSort(column);
   const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
+  // A stored layout gives each column its sort before its grouping: a
+  // grouping column's mark read first is no second sort. The one sort left
+  // is settled when the layout is read.
   if (!OptionOn(tloAutoSort) || (dbColumn != nullptr && dbColumn->GroupIndex() >= 0) || IsSortUpdating() ||
-      IsMultiSort())
+      IsMultiSort() || FReadingLayout > 0)
     return;
   for (int i = 0; i < ColumnCount(); ++i) {
     TdxTreeListColumn* other = Columns(i);

@@ -333,7 +333,8 @@ void TCustomdxDBGrid::LoadPartial(TPartialMode mode) {
 }
 
 void TCustomdxDBGrid::ExtendPartialWindow() {
-  if (!IsPartialMode() || FBusy || IsLoading() || !HandleAllocated() || Count() == 0) return;
+  // Nor does scrolling over a record being added or edited cancel it.
+  if (!IsPartialMode() || FBusy || IsLoading() || !HandleAllocated() || Count() == 0 || DataSetEditing()) return;
   const int rows = RowsInView();
   const int top = TopIndex();
   if (!FPartialEOF && VisibleNodeCount() - (top + rows) < 2 * rows)

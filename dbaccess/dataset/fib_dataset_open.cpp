@@ -156,9 +156,9 @@ void TFIBCustomDataSet::InternalInitFieldDefs() {
         size = 8;
         break;
       case SQLTypeInt64:
-        if (scale == 0) {
-          type = ftBCD;
-        } else if (scale >= -4 || FPrepareOptions.Contains(psSQLINT64ToBCD)) {
+        // A persistent field takes the column's scale, a BIGINT's none
+        // among them: with another it would shift every value.
+        if (scale == 0 || scale >= -4 || FPrepareOptions.Contains(psSQLINT64ToBCD)) {
           type = ftBCD;
           size = -scale;
           if (persistent != nullptr && persistent->DataType() == ftBCD && persistent->Size() != size)

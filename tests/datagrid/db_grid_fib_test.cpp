@@ -11,8 +11,10 @@
 #include <vector>
 #include <set>
 
+#include "datagrid/filter/grid_filter.h"
 #include "datagrid/grid/db_grid.h"
 #include "dbaccess/dataset/fib_dataset.h"
+#include "dbaccess/dataset/pfib_dataset.h"
 #include "framework/core/data/data_source.h"
 #include "framework/gui/standard/dialogs.h"
 #include "framework/gui/standard/forms.h"
@@ -192,6 +194,89 @@ TEST_F(FibGridTest, RecordModesSwitchedAtRunTimeShowTheServersRecords) {
     }
     ASSERT_NE(Grid->FocusedNode(), nullptr);
     EXPECT_EQ(Id(Grid->FocusedNode()), CurrentId());
+  }
+}
+
+// The grid over the editable PEOPLE table (ids 1..5), every record loaded,
+// smart refresh on: what the dataset does is read into the rows without
+// a reload where it can be.
+class FibSmartGridTest : public EditDataSetTest {
+ protected:
+  void SetUp() override {
+    EditDataSetTest::SetUp();
+    Window = std::make_unique<TForm>(nullptr);
+    Window->SetBounds(0, 0, 600, 500);
+    Window->Show();
+    // The application's dataset, which filters, with the fixture's texts.
+    TFIBDataSet& texts = NewPeople("fdsTexts");
+    People = new TpFIBDataSet(&Form());  // owned by the form
+    People->SetName("fdsPeople");
+    People->SetDatabase(&DB());
+    People->SetTransaction(&WriteTR());
+    for (auto [from, to] : {std::pair{&texts.SelectSQL(), &People->SelectSQL()}, {&texts.InsertSQL(), &People->InsertSQL()},
+                            {&texts.UpdateSQL(), &People->UpdateSQL()}, {&texts.DeleteSQL(), &People->DeleteSQL()},
+                            {&texts.RefreshSQL(), &People->RefreshSQL()}})
+      to->SetText(from->Text());
+    People->SetAutoCommit(true);
+    Source = new TDataSource(&Form());
+    Source->SetName("dsPeople");
+    Source->SetDataSet(People);
+    Grid = new TdxDBGrid(Window.get());
+    Grid->SetName("GridPeople");
+    Grid->SetParent(Window.get());
+    Grid->SetBounds(0, 0, 500, 400);
+    Grid->SetOptionsDB({edgoCanNavigation, edgoCanDelete, edgoLoadAllRecords, edgoSmartRefresh, edgoUseBookmarks});
+    for (const char* name : {"ID", "NAME", "PHONE"}) Grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+    Grid->SetKeyField("ID");
+    Grid->SetDataSource(Source);
+  }
+  void TearDown() override {
+    Window.reset();
+    if (People->Active()) People->Close();
+    EditDataSetTest::TearDown();
+  }
+
+  // The ids of the rows shown, in order.
+  std::vector<int> Rows() const {
+    std::vector<int> ids;
+    for (int i = 0; i < Grid->Count(); ++i) ids.push_back(std::stoi(Grid->GetCellText(Grid->Items(i), 0)));
+    return ids;
+  }
+
+  std::unique_ptr<TForm> Window;
+  TpFIBDataSet* People = nullptr;
+  TDataSource* Source = nullptr;
+  TdxDBGrid* Grid = nullptr;
+};
+
+// A deleted record's row goes and only its: also when the record the
+// dataset moves on to is one the grid's filter hides, and when the dataset
+// keeps the deleted record's bookmark valid (the record stays in its cache)
+// and tells its controls to check their browse mode while the grid looks
+// the record up. The dataset's own filter hides record 5 (which its count
+// of records still takes in).
+TEST_F(FibSmartGridTest, DeletedRecordTakesOnlyItsOwnRow) {
+  People->OnFilterRecord = [&](TDataSet*, bool& accept) { accept = People->FieldByName("ID")->AsInteger() != 5; };
+  People->SetFiltered(true);
+  const struct {
+    const char* Name;
+    bool HideNext;  // the record after the deleted one has no phone, which the filter hides
+  } cases[] = {{"next record shown", false}, {"next record hidden by the grid's filter", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExecuteSQL(c.HideNext ? "update PEOPLE set PHONE = null where ID = 3" : "update PEOPLE set PHONE = 103 where ID = 3");
+    People->Open();
+    Grid->Filter().ApplyBlanks(Grid->Columns(2), true);
+    ASSERT_EQ(Rows(), c.HideNext ? std::vector<int>({1, 2, 4}) : std::vector<int>({1, 2, 3, 4}));
+    ASSERT_TRUE(People->Locate("ID", Variant(2), {}));
+    People->Delete();
+    EXPECT_EQ(People->FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(Rows(), c.HideNext ? std::vector<int>({1, 4}) : std::vector<int>({1, 3, 4}));
+    Grid->Filter().ClearAll();
+    EXPECT_EQ(Rows(), std::vector<int>({1, 3, 4}));
+    Grid->CheckInvariants();
+    People->Close();
+    ExecuteSQL("insert into PEOPLE (ID, NAME, PHONE) values (2, 'Person 2', 102)");
   }
 }
 

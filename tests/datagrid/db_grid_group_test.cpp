@@ -546,6 +546,54 @@ TEST_F(GroupTest, StoredGroupIndexesRebuildTheGroupingInTheirOrder) {
                     "2[Resident 1[Mira[1]] Resident 6[Mira[6]]]");
 }
 
+// Sorting on click without multi-sort: a stored layout brings back its
+// one sorted column beside its grouping, whatever the columns' order and
+// whatever was sorted and grouped before.
+TEST_F(GroupTest, StoredLayoutBringsBackItsSortBesideItsGrouping) {
+  Make();
+  ASSERT_TRUE(Grid->OptionsBehavior().Contains(edgoAutoSort));
+  ASSERT_FALSE(Grid->OptionsBehavior().Contains(edgoMultiSort));
+  TTempFolder folder;
+  const std::string file = folder.File("layout.ini");
+  // HOUSE groups and comes after STREET, the sorted column.
+  Col("HOUSE")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  ASSERT_EQ(Col("STREET")->Sorted(), csDown);
+  Grid->SaveLayoutToIniFile(file);
+  const std::string stored = Tree();
+  Col("HOUSE")->SetGroupIndex(-1);
+  Col("NAME")->SetGroupIndex(0);
+  Col("AMOUNT")->SetSorted(csUp);
+  Grid->LoadLayoutFromIniFile(file);
+  ASSERT_EQ(Grid->GroupColumnCount(), 1);
+  EXPECT_EQ(Grid->GroupColumns(0), Col("HOUSE"));
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("AMOUNT")->Sorted(), csNone);
+  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
+  EXPECT_EQ(Tree(), stored);
+  Grid->CheckInvariants();
+}
+
+// In the record window every sort mark stays; a layout stored there brings
+// them back, also over a grouping its load takes away.
+TEST_F(GroupTest, StoredLayoutBringsBackTheRecordWindowsSortMarks) {
+  Make(RecordWindowOptions());
+  ASSERT_TRUE(Grid->IsBufferMode());
+  TTempFolder folder;
+  const std::string file = folder.File("layout.ini");
+  Col("STREET")->SetSorted(csDown);
+  Col("HOUSE")->SetSorted(csUp);
+  Grid->SaveLayoutToIniFile(file);
+  Col("AMOUNT")->SetGroupIndex(0);
+  ASSERT_TRUE(Grid->IsLoadAllMode());
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_TRUE(Grid->IsBufferMode());
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("HOUSE")->Sorted(), csUp);
+  EXPECT_EQ(Col("AMOUNT")->Sorted(), csNone);
+  Grid->CheckInvariants();
+}
+
 TEST_F(GroupTest, AReloadMovesACurrentRecordOutOfACollapsedGroupOntoItsFirstRecord) {
   Make();
   TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();

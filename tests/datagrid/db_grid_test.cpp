@@ -122,6 +122,52 @@ TEST_F(GridTest, PartialWindowGrowsWhenTheTopRowNearsItsEnd) {
   EXPECT_EQ(CurrentId(), 1);
 }
 
+// A record appended or inserted where the partial window does not reach
+// (the dataset moves there to add it), or while the rows are scrolled
+// towards the window's end, stays being added: the window moves to it
+// without cancelling it, and the post keeps it.
+TEST_F(GridTest, PartialWindowMovesToARecordBeingAddedBeyondItsEdge) {
+  const struct {
+    const char* Name;
+    int From;  // the record the dataset stands on
+    bool Append;
+    bool Scroll;  // the rows scrolled to the window's end meanwhile
+  } cases[] = {
+      {"append from the first record", 1, true, false},
+      {"append from the middle", 150, true, false},
+      {"insert before a record beyond the window", 250, false, false},
+      {"insert, rows scrolled", 1, false, true},
+      {"append, rows scrolled", 1, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    Fill(300);
+    MakeGrid(PartialOptions());
+    Data->MoveBy(c.From - 1);
+    if (!c.Append) Data->First();
+    ASSERT_FALSE(Grid->PartialEOF());
+    if (!c.Append) {
+      // The program moves by itself, controls off, and inserts there.
+      Data->DisableControls();
+      Data->MoveBy(c.From - 1);
+      Data->EnableControls();
+    }
+    c.Append ? Data->Append() : Data->Insert();
+    if (c.Scroll) Grid->SetTopVisibleNode(Grid->Items(Grid->Count() - 2));
+    ASSERT_EQ(Data->State(), dsInsert);
+    Data->FieldByName("HOME_ID")->SetAsInteger(1000);
+    Data->Post();
+    EXPECT_EQ(CurrentId(), 1000);
+    EXPECT_EQ(FocusedId(), 1000);
+    EXPECT_EQ(Data->Lookup("HOME_ID", Variant(1000), "HOME_ID"), Variant(1000));
+    Grid->CheckInvariants();
+  }
+}
+
 TEST_F(GridTest, LoadAllFocusFollowsLocateAndMovesTheDataSet) {
   Fill(200);
   MakeGrid(DirectoryOptions());

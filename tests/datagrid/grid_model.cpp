@@ -230,8 +230,9 @@ int TByteChoices::Pick(int low, int high) {
 }
 
 std::string ConfigName(const TConfig& c) {
-  return std::string(c.Smart ? "Smart" : "Reload") + (c.LoadAll ? "LoadAll" : "Window") +
-         (c.Bookmarks ? "Bookmarks" : "Keys") + (c.Grouped ? "Grouped" : "Flat");
+  return std::string(c.Smart ? "Smart" : "Reload") + (c.LoadAll ? "LoadAll" : c.Partial ? "Partial" : "Window") +
+         (c.Bookmarks ? "Bookmarks" : "Keys") + (c.Grouped ? "Grouped" : "Flat") +
+         (c.PartialBuffer > 0 ? "Buffer" + std::to_string(c.PartialBuffer) : "");
 }
 
 std::vector<TConfig> AllConfigs() {
@@ -259,10 +260,46 @@ struct GridModel::TStored {
   int Epoch = 0;
 };
 
-GridModel::GridModel(const TConfig& config, TChoices& choices) : FConfig(config), FChoices(choices) {}
+namespace {
+
+// The in-memory pair of cities and people.
+class TMemoryPeople : public TPeopleData {
+ public:
+  TDataSet& Cities() override { return FLookup.Cities; }
+  TDataSet& People() override { return FLookup.People; }
+  void AddField(const char* name, TFieldType type, int size) override {
+    TMemoryDataSet& people = FLookup.People;
+    TField* field = nullptr;
+    switch (type) {
+      case ftString: field = new TStringField(&people); break;
+      case ftInteger: field = new TIntegerField(&people); break;
+      case ftLargeint: field = new TLargeintField(&people); break;
+      case ftFloat: field = new TFloatField(&people); break;
+      case ftDate: field = new TDateField(&people); break;
+      default: field = new TMemoField(&people); break;
+    }
+    field->SetFieldName(name);
+    if (size > 0) field->SetSize(size);
+    field->SetDataSet(&people);
+    people.FieldDefs().Add(name, type, size);
+  }
+
+ private:
+  TCityLookup FLookup;
+};
+
+}  // namespace
+
+GridModel::GridModel(const TConfig& config, TChoices& choices, TPeopleData* data)
+    : FConfig(config),
+      FChoices(choices),
+      FOwnData(data == nullptr ? std::make_unique<TMemoryPeople>() : nullptr),
+      FPeople(data != nullptr ? *data : *FOwnData) {}
 
 GridModel::~GridModel() {
   FForm.reset();
+  // The datasets may outlive the model.
+  FData.OnFilterRecord = nullptr;
   if (!FFolder.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(FFolder, ignored);
@@ -385,29 +422,24 @@ void GridModel::Start() {
   FForm->SetBounds(0, 0, 900, 600);
   FForm->Show();
   FDialogScope.emplace(FDialogs);
-  FLookup.Cities.AppendRecord({Variant(3), Variant(RU("Абакан"))});
-  FLookup.Cities.First();
-  FLookup.Cities.Edit();
-  FLookup.Cities.FieldByName("TITLE")->SetAsString(RU("Тулво"));
-  FLookup.Cities.Post();
-  FLookup.Cities.Next();
-  FLookup.Cities.Edit();
-  FLookup.Cities.FieldByName("TITLE")->SetAsString(RU("Келворск"));
-  FLookup.Cities.Post();
-  const auto add = [&](TField* field, const char* name, TFieldType type, int size) {
-    field->SetFieldName(name);
-    if (size > 0) field->SetSize(size);
-    field->SetDataSet(&FData);
-    FData.FieldDefs().Add(name, type, size);
-  };
-  add(new TStringField(&FData), "NAME", ftString, 30);
-  add(new TIntegerField(&FData), "QTY", ftInteger, 0);
-  add(new TLargeintField(&FData), "BIG", ftLargeint, 0);
-  add(new TFloatField(&FData), "PRICE", ftFloat, 0);
-  add(new TDateField(&FData), "DAY", ftDate, 0);
-  add(new TMemoField(&FData), "NOTE", ftMemo, 0);
-  add(new TFloatField(&FData), "RENT", ftFloat, 0);
-  add(new TFloatField(&FData), "FEE", ftFloat, 0);
+  TDataSet& cities = FPeople.Cities();
+  cities.AppendRecord({Variant(3), Variant(RU("Абакан"))});
+  cities.First();
+  cities.Edit();
+  cities.FieldByName("TITLE")->SetAsString(RU("Тулво"));
+  cities.Post();
+  cities.Next();
+  cities.Edit();
+  cities.FieldByName("TITLE")->SetAsString(RU("Келворск"));
+  cities.Post();
+  FPeople.AddField("NAME", ftString, 30);
+  FPeople.AddField("QTY", ftInteger, 0);
+  FPeople.AddField("BIG", ftLargeint, 0);
+  FPeople.AddField("PRICE", ftFloat, 0);
+  FPeople.AddField("DAY", ftDate, 0);
+  FPeople.AddField("NOTE", ftMemo, 0);
+  FPeople.AddField("RENT", ftFloat, 0);
+  FPeople.AddField("FEE", ftFloat, 0);
   FData.Open();
   for (int i = 0; i < 12; ++i) {
     const TRec rec = RandomRecord(FNextId++);
@@ -417,6 +449,7 @@ void GridModel::Start() {
     FRecords.push_back(ReadCurrent());
   }
   FData.First();
+  FPeople.Built();
   FSource.SetDataSet(&FData);
   // The dataset's own filter; which test it runs is the model's to say.
   FData.OnFilterRecord = [this](TDataSet*, bool& accept) {
@@ -424,7 +457,7 @@ void GridModel::Start() {
     rec.Id = FData.FieldByName("ID")->AsInteger();
     rec.Qty = FData.FieldByName("QTY")->Value();
     rec.Name = FData.FieldByName("NAME")->Value();
-    accept = DataSetPasses(rec);
+    accept = FFilteredByText || DataSetPasses(rec);
   };
 
   FGrid = new TdxDBGrid(FForm.get());
@@ -434,6 +467,8 @@ void GridModel::Start() {
   if (FConfig.Smart) options.Include(edgoSmartRefresh);
   if (FConfig.LoadAll) options.Include(edgoLoadAllRecords);
   if (FConfig.Bookmarks) options.Include(edgoUseBookmarks);
+  if (FConfig.Partial && !FConfig.LoadAll) options.Include(edgoPartialLoad);
+  if (FConfig.PartialBuffer > 0) FGrid->SetPartialLoadBufferCount(FConfig.PartialBuffer);
   FGrid->SetOptionsDB(options);
   TdxDBGridOptionsBehavior behavior = FGrid->OptionsBehavior();
   behavior.Include(edgoMultiSelect);
@@ -444,7 +479,8 @@ void GridModel::Start() {
   FExtra = FGrid->CreateColumn<TdxDBGridMaskColumn>(FForm.get());
   FExtra->SetName("colExtra");
   FExtra->SetFieldName("RENT");
-  FGrid->SetBounds(0, 0, 860, 220);
+  // A few rows when the partial window is to move over the records.
+  FGrid->SetBounds(0, 0, 860, FConfig.PartialBuffer > 0 ? 110 : 220);
   FGrid->SetKeyField("ID");
   FGrid->SetDataSource(&FSource);
   FGrid->SetShowSummaryFooter(true);
@@ -609,6 +645,20 @@ void GridModel::CheckDataSet() {
   for (const TRec* rec : InDataSet()) expected += std::to_string(rec->Id) + ' ';
   for (const TRec& rec : seen) actual += std::to_string(rec.Id) + ' ';
   if (expected != actual) Fail() << "the test's record list lost the dataset: " << expected << "/ " << actual;
+  if (const std::string stored = FPeople.StoredDiffers(FRecords); !stored.empty()) Fail() << stored;
+}
+
+// The dataset read again; reopened, it shows the records in the order of
+// their ids.
+void GridModel::Reread() {
+  switch (FPeople.Reread(FChoices)) {
+    case TPeopleData::Refreshed: Note("refresh"); break;
+    case TPeopleData::Fetched: Note("fetched ahead"); break;
+    case TPeopleData::Reopened:
+      std::stable_sort(FRecords.begin(), FRecords.end(), [](const TRec& a, const TRec& b) { return a.Id < b.Id; });
+      Note("reopened");
+      break;
+  }
 }
 
 void GridModel::ProgramInsert(bool append) {
@@ -1159,11 +1209,17 @@ void GridModel::DataSetFilter() {
     FDataSetFilter = before;
     return;
   }
-  if (was) {
+  // Where the dataset takes a Filter text for the test, the text filters
+  // and the handler keeps every record; a new text filters anew by itself.
+  const std::string text = FPeople.FilterText(test);
+  FFilteredByText = !text.empty();
+  const bool newText = FData.Filter() != text;
+  if (newText) FData.SetFilter(text);
+  if (!was) {
+    FData.SetFilteredFlag(true);
+  } else if (!newText) {
     // A program that changes what its handler accepts refreshes the dataset.
     FData.Refresh();
-  } else {
-    FData.SetFilteredFlag(true);
   }
   AdoptDataSetOrder();
   Note("dataset filter " + std::to_string(test));
@@ -1320,12 +1376,40 @@ void GridModel::Layout() {
     return;
   }
   if (FStored->Epoch != FColumnEpoch) return;
+  // The layout is read column by column in the columns' order, each
+  // column's visibility before its place in the grouping: a column whose
+  // place changes leaves the grouping shown and joins it hidden (unless
+  // edgoNotHideColumn), one whose place stays keeps the stored visibility.
+  std::map<std::string, bool> hidden = FStored->Hidden;
+  {
+    std::vector<std::string> grouping = FGrouping;
+    const bool hides = !FGrid->OptionsCustomize().Contains(edgoNotHideColumn);
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+      const TdxDBTreeListColumn* column = FGrid->DBColumn(i);
+      if (column == FExtra || column->Name().empty() || Column(column->FieldName()) != column) continue;
+      const std::string& field = column->FieldName();
+      const auto place = [](const std::vector<std::string>& list, const std::string& name) {
+        const auto at = std::find(list.begin(), list.end(), name);
+        return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+      };
+      const int stored = place(FStored->Grouping, field), now = place(grouping, field);
+      if (stored == now) continue;
+      if (now >= 0) {
+        grouping.erase(grouping.begin() + now);
+        hidden[field] = false;
+      }
+      if (stored >= 0) {
+        grouping.insert(grouping.begin() + std::min<int>(stored, static_cast<int>(grouping.size())), field);
+        if (hides) hidden[field] = true;
+      }
+    }
+  }
   FGrid->LoadLayoutFromIniFile(FStored->File);
   FGrouping = FStored->Grouping;
   FGroupDown = FStored->GroupDown;
   FSorts = FStored->Sorts;
   if (FStored->FilterStored) FFilter = FStored->Filter;
-  FHidden = FStored->Hidden;
+  FHidden = hidden;
   FNameFooter = FStored->NameFooter;
   MakeTotals();
   Note("layout loaded");
@@ -1392,7 +1476,7 @@ void GridModel::Step(int number) {
       {45, [](GridModel& m) { m.GridAppend(); }},
       {52, [](GridModel& m) { m.GridEdit(); }},
       {55, [](GridModel& m) { m.ProgramLocate(); }},
-      {57, [](GridModel& m) { m.FData.Refresh(), m.Note("refresh"); }},
+      {57, [](GridModel& m) { m.Reread(); }},
       {62, [](GridModel& m) { m.Filter(); }},
       {67, [](GridModel& m) { m.Sort(); }},
       {72, [](GridModel& m) { m.Group(); }},
@@ -1450,7 +1534,9 @@ std::string GridModel::Verify() {
   if (!Loaded()) {
     // The record window, and the partial window: consecutive records of
     // the dataset; the record window as many as fit, the partial window
-    // every record while they are fewer than its buffer.
+    // the current record's and, read back up to half a window from it and
+    // on from there, at least half a buffer more (so every record while
+    // they are no more than half its buffer).
     std::vector<int> rows;
     for (int i = 0; i < FGrid->Count(); ++i) rows.push_back(RowId(FGrid->Items(i)));
     const int first = rows.empty() ? -1 : position(rows.front());
@@ -1460,9 +1546,12 @@ std::string GridModel::Verify() {
                     inDataSet[static_cast<std::size_t>(first) + i]->Id == rows[i];
     const int records = static_cast<int>(inDataSet.size());
     const bool partial = PartialOn();
-    const int expectedRows = partial ? (records <= FGrid->PartialLoadBufferCount() ? records : -1)
-                                     : std::min(records, FGrid->RowsInView());
-    if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows))
+    const int half = FGrid->PartialLoadBufferCount() / 2;
+    const int expectedRows = partial ? (records <= half ? records : -1) : std::min(records, FGrid->RowsInView());
+    const bool holdsCurrent = std::find(rows.begin(), rows.end(), current) != rows.end();
+    if (!consecutive || (expectedRows >= 0 && static_cast<int>(rows.size()) != expectedRows) ||
+        (partial && position(current) >= 0 &&
+         (!holdsCurrent || static_cast<int>(rows.size()) < std::min(records, half + 1))))
       problems << (partial ? "the partial window" : "the record window") << " shows " << IdsText(rows) << " in "
                << FGrid->RowsInView() << " rows, the dataset holds " << records << ": " << [&] {
                     std::vector<int> ids;

@@ -4,7 +4,9 @@
 // grid's rows, group rows, counts, totals and focus with what the records
 // themselves give. The model test draws its choices from seeded random
 // numbers; the fuzz target (tests/fuzz/grid_model_fuzz.cpp) from the bytes
-// of its input. Both run the one step table of grid_model.cpp.
+// of its input. Both run the one step table of grid_model.cpp; the
+// database test (db_grid_model_fib_test.cpp) runs it over the database
+// layer's dataset through TPeopleData.
 //
 // No test framework here: a disagreement is a text that Verify returns.
 
@@ -67,6 +69,11 @@ class TByteChoices : public TChoices {
 // How a run starts; every option may change at run time.
 struct TConfig {
   bool Smart, LoadAll, Bookmarks, Grouped;
+  // Starts in the partial window (without LoadAll).
+  bool Partial = false;
+  // Above 0: a grid of a few rows whose partial window holds this many
+  // records, so that the window moves over the records.
+  int PartialBuffer = 0;
 };
 
 std::string ConfigName(const TConfig& c);
@@ -75,6 +82,40 @@ std::vector<TConfig> AllConfigs();
 struct TRec {
   int Id = 0;
   Variant Name, Qty, Big, Price, Day, Note, City, Rent, Fee;
+};
+
+// The datasets the model's people live in and their cities are looked up
+// in, and the little that differs between kinds of datasets. The model
+// adds the people's fields and records itself, the same way over any kind.
+class TPeopleData {
+ public:
+  // How the records were read again; reopened, the dataset shows them in
+  // the order of their ids.
+  enum TReread { Refreshed, Fetched, Reopened };
+
+  virtual ~TPeopleData() = default;
+  // Open, editable, with cities 1 "Tulvo" and 2 "Kelvorsk".
+  virtual TDataSet& Cities() = 0;
+  // Closed, with the persistent fields ID, CITY and CITY_TITLE (the title
+  // of the person's city, looked up in Cities).
+  virtual TDataSet& People() = 0;
+  // Adds a persistent field to the closed People.
+  virtual void AddField(const char* name, TFieldType type, int size) = 0;
+  // Once the first records are in: a dataset that reads its records from
+  // elsewhere reads them anew, so that the grid meets them as they come.
+  virtual void Built() {}
+  // The Filter text that keeps what the model's dataset filter `test`
+  // keeps; empty where only OnFilterRecord filters.
+  virtual std::string FilterText(int /*test*/) const { return {}; }
+  // The records read again: refreshed, or what else the dataset offers
+  // (more of them fetched, the dataset reopened in its own order).
+  virtual TReread Reread(TChoices& /*choices*/) {
+    People().Refresh();
+    return Refreshed;
+  }
+  // How the store the records are kept in apart from the dataset differs
+  // from `records`; empty when it agrees or there is none.
+  virtual std::string StoredDiffers(const std::vector<TRec>& /*records*/) { return {}; }
 };
 
 struct TCondition {
@@ -89,7 +130,8 @@ struct TTotalSetting {
 
 class GridModel {
  public:
-  GridModel(const TConfig& config, TChoices& choices);
+  // Over `data`, or (nullptr) over in-memory datasets of the model's own.
+  GridModel(const TConfig& config, TChoices& choices, TPeopleData* data = nullptr);
   ~GridModel();
 
   void Start();
@@ -123,6 +165,7 @@ class GridModel {
   int RowId(const TdxTreeListNode* node) const;
   void Note(const std::string& text) { FLog.push_back(text); }
   void CheckDataSet();
+  void Reread();
   std::string RandomPresentColumn(bool withId);
   void MakeColumn(const std::string& field);
   void MakeTotals();
@@ -165,12 +208,13 @@ class GridModel {
   TConfig FConfig;
   TChoices& FChoices;
   std::unique_ptr<TForm> FForm;
-  TCityLookup FLookup;
+  std::unique_ptr<TPeopleData> FOwnData;
+  TPeopleData& FPeople;
   TDataSource FSource{nullptr};
   TAnsweringDialogService FDialogs;
   std::optional<TMessageDialogScope> FDialogScope;
   TdxDBGrid* FGrid = nullptr;
-  TMemoryDataSet& FData = FLookup.People;
+  TDataSet& FData = FPeople.People();
   std::vector<TRec> FRecords;  // every record, in the dataset's order
   int FNextId = 1;
   std::vector<std::string> FGrouping;          // grouping columns, top level first
@@ -183,6 +227,8 @@ class GridModel {
   std::vector<std::string> FMissing;           // the model's columns freed
   // The dataset's own filter (OnFilterRecord): 0 none, else which test.
   int FDataSetFilter = 0;
+  // The dataset's Filter text does that test (the handler keeps all).
+  bool FFilteredByText = false;
   std::vector<std::string> FLog;
   std::ostringstream FFailures;
   // The totals the reshaping step changes.

@@ -235,6 +235,74 @@ TEST_F(BlobTest, CancelGivesASharedStreamItsContentBack) {
   EXPECT_EQ(data.BlobStreamCount(), 1);
 }
 
+// A blob written and not yet posted is what it now holds to everything that
+// asks the field (the record's own null flag changes only with the post):
+// null when emptied or cleared, not null when given content; a cancel gives
+// the record's content back, a post keeps the new.
+TEST_F(BlobTest, WrittenBlobIsNullOnlyWhenEmptyBeforeThePost) {
+  const struct {
+    const char* Name;
+    int Record;  // 0: a new record
+    const char* Written;  // nullptr: the field cleared
+  } cases[] = {
+      {"content into an inserted record", 0, "draft"},
+      {"content over a null memo", 2, "draft"},
+      {"a memo emptied", 1, ""},
+      {"a memo cleared", 1, nullptr},
+      {"a memo written anew", 1, "draft"},
+      {"a memo written, then cleared", 3, nullptr},
+  };
+  TProbeDataSet& data = Docs();
+  data.DeleteSQL().SetText("delete from DOCS where ID = ?OLD_ID");
+  data.Open();
+  TField* note = data.FieldByName("NOTE");
+  for (const auto& c : cases) {
+    for (const bool post : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (post ? ", posted" : ", cancelled"));
+      if (c.Record == 0) {
+        data.Insert();
+        data.FieldByName("ID")->SetAsInteger(9);
+      } else {
+        ASSERT_TRUE(data.Locate("ID", Variant(c.Record), {}));
+        data.Edit();
+      }
+      const bool wasNull = note->IsNull();
+      const std::string held = note->AsString();
+      if (c.Record == 3 || c.Written != nullptr) note->SetAsString("draft");
+      const std::string written = c.Written != nullptr ? c.Written : "";
+      if (c.Written == nullptr) note->Clear();
+      if (c.Written != nullptr) note->SetAsString(written);
+      const bool empty = written.empty();
+      EXPECT_EQ(note->IsNull(), empty);
+      EXPECT_EQ(note->Value().IsNull(), empty);
+      EXPECT_EQ(note->DisplayText(), empty ? "(Memo)" : "(MEMO)");
+      if (!empty) {
+        EXPECT_EQ(note->Value().AsString(), written);
+      }
+      if (!post) {
+        data.Cancel();
+        if (c.Record == 0) continue;
+        EXPECT_EQ(note->IsNull(), wasNull);
+        EXPECT_EQ(note->AsString(), held);
+        continue;
+      }
+      data.Post();
+      EXPECT_EQ(note->IsNull(), empty);
+      EXPECT_EQ(note->AsString(), written);
+      // The record as it was, for the next case.
+      if (c.Record == 0) {
+        data.Delete();
+      } else {
+        data.Edit();
+        note->SetAsString(held);
+        data.Post();
+        EXPECT_EQ(note->AsString(), held) << "restored";
+        EXPECT_EQ(note->IsNull(), wasNull) << "restored";
+      }
+    }
+  }
+}
+
 // A stream handed out stays safe to use when its record's blob stream or
 // its whole dataset goes: it reads and writes nothing (the address
 // sanitizer watches for freed memory).

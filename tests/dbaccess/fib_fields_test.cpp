@@ -186,6 +186,30 @@ TEST_F(FieldsTest, Numeric18x6IsFloatUnlessAskedForBcd) {
   EXPECT_EQ(BcdToTextDot(field->AsBCD()), "1.123456");
 }
 
+// A persistent BCD field made by a program keeps the size it was given
+// until it meets its column: the dataset gives it the column's scale, a
+// BIGINT's none, so that it reads and writes the server's values.
+TEST_F(FieldsTest, PersistentBcdFieldTakesItsColumnsScale) {
+  const struct {
+    const char* Column;
+    int Size;
+    const char* Text;
+  } cases[] = {{"B", 0, "123456789012"}, {"N182", 2, "12345678901234567.89"}, {"N184", 4, "900000000000000.1234"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Column);
+    TFIBDataSet& data = Types(std::string("ID, ") + c.Column, (std::string("fds") + c.Column).c_str());
+    auto* field = new TFIBBCDField(&Form());  // owned by the form
+    field->SetFieldName(c.Column);
+    const int given = field->Size();
+    field->SetDataSet(&data);
+    data.Open();
+    EXPECT_NE(given, c.Size);
+    EXPECT_EQ(field->Size(), c.Size);
+    EXPECT_EQ(field->AsString(), Dec(c.Text));
+    data.Close();
+  }
+}
+
 TEST_F(FieldsTest, LargeNumericValuesNeverPassThroughADouble) {
   TFIBDataSet& data = Types();
   data.Open();

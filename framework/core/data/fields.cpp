@@ -208,7 +208,23 @@ void TField::Notification(TComponent* component, TOperation operation) {
 
 bool TField::IsNull() const {
   if (FValidating) return FValueBuffer == nullptr;
+  // A blob written since the last post or cancel may hold its new content
+  // only in its stream, the record's null flag still the old one.
+  if (IsBlob() && static_cast<const TBlobField*>(this)->Modified())
+    return static_cast<const TBlobField*>(this)->BlobSize() == 0;
   return !GetData(nullptr);
+}
+
+void TField::Clear() {
+  // A blob is emptied through its stream: a dataset that keeps the content
+  // in the stream until the post would otherwise write it back.
+  if (IsBlob() && FFieldKind == fkData && !FValidating) {
+    if (std::unique_ptr<TStream> stream = CheckDataSet().CreateBlobStream(this, bmWrite)) {
+      stream->SetSize(0);
+      return;
+    }
+  }
+  SetData(nullptr);
 }
 
 bool TField::GetData(void* buffer) const {

@@ -153,7 +153,7 @@ class TField : public TComponent {
   Variant OldValue() const;
   Variant NewValue() const;
   void SetNewValue(const Variant& value);
-  void Clear() { SetData(nullptr); }
+  void Clear();
   // Another field as source copies its value (a null one clears this);
   // nullptr clears. Other sources go to the persistent rules.
   void Assign(const TPersistent* source) override;
