@@ -365,16 +365,29 @@ void TCustomdxDBGrid::DataSetChanged() {
   const bool announced = std::exchange(FChangeAnnounced, false);
   bool reload = !smart;
   if (smart && !IsBusy()) {
+    const bool left = announced && !FLeavingEdited && !FLeavingBookmark.empty() && dataSet->State() == dsBrowse &&
+                      dataSet->BookmarkValid(FLeavingBookmark);
+    const bool reread = left && CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
     // A record re-read where it stands (the dataset refreshed, its filter
     // perhaps changed) says nothing of which others came or went: only a
-    // reload shows that.
-    const bool reread = announced && !FLeavingEdited && !FLeavingBookmark.empty() &&
-                        dataSet->State() == dsBrowse && dataSet->BookmarkValid(FLeavingBookmark) &&
-                        CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
-    reload = reread || (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) || !SmartRefresh();
+    // reload shows that. Nor does a record the dataset moved off because
+    // its filter no longer takes it (a refresh under a changed filter).
+    // Without a filter of its own a dataset holds every record a valid
+    // bookmark names, and a program's move (a locate) leaves the record it
+    // left in the dataset: the search for it is made only when it can
+    // tell something.
+    const bool filteredOut = left && !reread && dataSet->Filtered() &&
+                             dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName()).IsNull();
+    reload = reread || filteredOut || (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) ||
+             !SmartRefresh();
     // Whatever the smart refresh did, rows for records the dataset does
-    // not hold (or records without rows) call for the reload.
-    if (!reload && dataSet->State() == dsBrowse && dataSet->RecordCount() != FRecordCount + HiddenNodeCount())
+    // not hold (or records without rows) call for the reload. A posted
+    // edit changed that record alone, whose row the smart refresh placed
+    // or took out. A dataset with a filter of its own counts every record
+    // it read, or tests each one anew for the count: its records that come
+    // and go are told apart above.
+    if (!reload && !FLeavingEdited && dataSet->State() == dsBrowse && !dataSet->Filtered() &&
+        dataSet->IsSequenced() && dataSet->RecordCount() != FRecordCount + HiddenNodeCount())
       reload = true;
   }
   FLeavingKey = Variant();
@@ -432,12 +445,11 @@ bool TCustomdxDBGrid::SmartRefresh() {
       removed = true;
     }
   }
-  // The dataset moved off a record it still holds, on its own (a posted
-  // edit, a refresh): when its filter no longer takes that record (or its
-  // key changed, and the reload below follows), the record's row goes.
-  if (!removed && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
-      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 &&
-      (FLeavingEdited || dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName()).IsNull())) {
+  // The dataset moved off the record it posted, which it still holds: its
+  // filter no longer takes that record (or its key changed, and the reload
+  // below follows), so the record's row goes.
+  if (!removed && FLeavingEdited && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
+      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0) {
     if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
       FreeRecordNode(gone);
       removed = true;
