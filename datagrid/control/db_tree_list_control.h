@@ -184,6 +184,9 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   // case): over the nodes when every record is loaded, else through the
   // dataset, going round once at most.
   virtual bool LocateByText(int absoluteColumn, const std::string& text, bool forward, bool next);
+  // The tree list's search over its rows (the incremental search's) stays
+  // callable beside it.
+  using TCustomdxTreeListControl::LocateByText;
   void WMHScroll(int code, int pos) override;
 
   // --- Editing and the tree list's questions -------------------------------------------
