@@ -377,7 +377,7 @@ bool MeasureEditing(int rows, TEditLayout layout, const char* name) {
 }
 
 int main(int argc, char** argv) {
-  const int editRows = BenchCount(argc, argv, "TULVO_BENCH_EDIT_ROWS", "--edit-rows", 100000);
+  const int editRows = std::max(100, BenchCount(argc, argv, "TULVO_BENCH_EDIT_ROWS", "--edit-rows", 100000));
   TApplication application(argc, argv);
   const int rows = Rows();
   std::optional<TBench> bench(std::in_place, rows);
