@@ -24,7 +24,8 @@
 // total of the amounts: one record edited and posted (an amount raised by
 // one), the dataset moved to the next record (Next, as a program or a
 // navigator moves it, the grid following), the Down key in the grid (the
-// grid locating the next row's record), and a program locating a record.
+// grid locating the next row's record), a program locating a record, and
+// the dataset refreshed.
 // Each against the same operation on the same records in a dataset with
 // no grid, in the thread's processor time, the fastest of five alternating
 // rounds; prints microseconds an operation for both sides and the ratio,
@@ -267,6 +268,10 @@ class TEditSide {
       }
     }
   }
+  // The dataset refreshed where it stands (the record re-read).
+  [[gnu::noinline]] void Refreshes(int count) {
+    for (int i = 0; i < count; ++i) FData->Refresh();
+  }
   // A program locating records in turn a little after the middle.
   [[gnu::noinline]] void Locates(int count) {
     for (int i = 0; i < count; ++i) FData->Locate("ID", Variant(Middle() + 2 + i % 7), {});
@@ -348,6 +353,7 @@ bool MeasureEditing(int rows, TEditLayout layout, const char* name) {
       {"next", steps, [steps](TEditSide& side) { side.Nexts(steps); }},
       {"down", 20, [](TEditSide& side) { side.Downs(20); }},
       {"locate", 20, [](TEditSide& side) { side.Locates(20); }},
+      {"refresh", 5, [](TEditSide& side) { side.Refreshes(5); }},
   };
   for (const TOperation& operation : operations) {
     double withGrid = 1e300, without = 1e300;

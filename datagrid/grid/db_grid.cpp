@@ -365,18 +365,20 @@ void TCustomdxDBGrid::DataSetChanged() {
   const bool announced = std::exchange(FChangeAnnounced, false);
   bool reload = !smart;
   if (smart && !IsBusy()) {
-    const bool left = announced && !FLeavingEdited && !FLeavingBookmark.empty() && dataSet->State() == dsBrowse &&
-                      dataSet->BookmarkValid(FLeavingBookmark);
-    const bool reread = left && CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
-    // A record re-read where it stands (the dataset refreshed, its filter
-    // perhaps changed) says nothing of which others came or went: only a
-    // reload shows that. Nor does a record the dataset moved off because
-    // its filter no longer takes it (a refresh under a changed filter).
-    // Without a filter of its own a dataset holds every record a valid
-    // bookmark names, and a program's move (a locate) leaves the record it
-    // left in the dataset: the search for it is made only when it can
-    // tell something.
-    const bool filteredOut = left && !reread && dataSet->Filtered() &&
+    // The dataset's filter may have changed what it holds while the
+    // dataset stood on a record it did not edit (a refresh under a changed
+    // filter). A record re-read where it stands says nothing of which
+    // others came or went: only a reload shows that. Nor does a record the
+    // dataset moved off because its filter no longer takes it. A dataset
+    // without a filter of its own holds every record a valid bookmark
+    // names, a refresh re-reads the record it stands on, and a program's
+    // move (a locate) leaves the record it left in the dataset: the
+    // search and the reload are for a filtering dataset only.
+    const bool filtering = announced && !FLeavingEdited && !FLeavingBookmark.empty() &&
+                           dataSet->State() == dsBrowse && dataSet->Filtered() &&
+                           dataSet->BookmarkValid(FLeavingBookmark);
+    const bool reread = filtering && CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
+    const bool filteredOut = filtering && !reread &&
                              dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName()).IsNull();
     reload = reread || filteredOut || (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) ||
              !SmartRefresh();

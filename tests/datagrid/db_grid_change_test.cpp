@@ -345,6 +345,48 @@ INSTANTIATE_TEST_SUITE_P(Steps, RepeatedStepTest, ::testing::Combine(::testing::
                                   (std::get<1>(info.param) == rsPost ? "Post" : "Next");
                          });
 
+// Over a dataset without a filter of its own, a refresh and a program's
+// locate of the record the dataset stands on re-read that record: the
+// smart-refresh grid keeps its rows, reading no record but that one again.
+enum TStandingStep { stRefresh, stLocateSame };
+
+using TStandingCase = std::tuple<bool /*grouped*/, TStandingStep>;
+
+class StandingStepTest : public GridTest, public ::testing::WithParamInterface<TStandingCase> {};
+
+TEST_P(StandingStepTest, KeepsTheRows) {
+  const auto [grouped, step] = GetParam();
+  Fill(200);
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  options.Include(edgoSmartRefresh);
+  MakeGrid(options);
+  if (grouped) Grid->DBColumn(1)->SetGroupIndex(0);
+  ExpandAll(*Grid);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(120), {}));
+  int reloads = 0;
+  Grid->OnClearNodeData = [&](TObject*) { ++reloads; };
+  switch (step) {
+    case stRefresh:
+      Data->Refresh();
+      break;
+    case stLocateSame:
+      ASSERT_TRUE(Data->Locate("HOME_ID", Variant(120), {}));
+      break;
+  }
+  EXPECT_EQ(reloads, 0);
+  Grid->CheckInvariants();
+  EXPECT_EQ(Grid->RecordCount(), 200);
+  EXPECT_EQ(CurrentId(), 120);
+  EXPECT_EQ(FocusedId(), 120) << "the focused row is the current record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StandingStepTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(stRefresh, stLocateSame)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Grouped" : "Flat") +
+                                  (std::get<1>(info.param) == stRefresh ? "Refresh" : "LocateSame");
+                         });
+
 // A program moves the dataset onto a record the filter hides; the focused
 // row, selected and deleted, is the row's own record, never the hidden one.
 TEST_F(GridTest, ASelectedRowIsItsOwnRecordWhileTheDataSetStandsOnAHiddenOne) {
