@@ -16,17 +16,34 @@
 // same values, Nulls skipped. The summary after the benchmark table takes
 // the fastest of alternating rounds and prints group_ms, group_ratio,
 // summary_ms and summary_ratio.
+//
+// Then what a user repeats in a load-all grid with smart refresh over M
+// records (100,000 unless --edit-rows=M or TULVO_BENCH_EDIT_ROWS says
+// otherwise), flat, grouped by the street, and flat over a dataset with a
+// filter of its own (every 1000th record left out), each with a footer
+// total of the amounts: one record edited and posted (an amount raised by
+// one), the dataset moved to the next record (Next, as a program or a
+// navigator moves it, the grid following), the Down key in the grid (the
+// grid locating the next row's record), a program locating a record, and
+// the dataset refreshed.
+// Each against the same operation on the same records in a dataset with
+// no grid, in the thread's processor time, the fastest of five alternating
+// rounds; prints microseconds an operation for both sides and the ratio,
+// e.g. flat_post_us, flat_post_bare_us, flat_post_ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -35,6 +52,7 @@
 #include "framework/core/data/memory_dataset.h"
 #include "framework/core/text/text.h"
 #include "framework/gui/application/application.h"
+#include "framework/gui/controls/keys.h"
 #include "framework/gui/standard/forms.h"
 
 namespace {
@@ -175,6 +193,120 @@ class TBench {
   double FSortSeconds = 0;
 };
 
+// One side of the editing and moving rounds: M records (ID 1..M, a street,
+// an amount) in an in-memory dataset, with or without a load-all grid with
+// smart refresh over it.
+enum TEditLayout { elFlat, elGrouped, elFiltered };
+
+class TEditSide {
+ public:
+  TEditSide(int rows, TEditLayout layout, bool withGrid) : FRows(rows) {
+    const std::vector<Variant> streets = Streets(rows);
+    const std::vector<Variant> amounts = Amounts(rows);
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(0, 0, 800, 600);
+    FData = new TMemoryDataSet(FForm.get());
+    FData->FieldDefs().Add("ID", ftInteger, 0, true);
+    FData->FieldDefs().Add("STREET", ftString, 60, false);
+    FData->FieldDefs().Add("AMOUNT", ftInteger, 0, false);
+    FData->Open();
+    for (int i = 0; i < rows; ++i)
+      FData->AppendRecord({Variant(i + 1), streets[static_cast<std::size_t>(i)], amounts[static_cast<std::size_t>(i)]});
+    if (layout == elFiltered) {
+      FData->OnFilterRecord = [this](TDataSet*, bool& accept) {
+        accept = FData->FieldByName("ID")->AsInteger() % 1000 != 0;
+      };
+      FData->SetFiltered(true);
+    }
+    FData->First();
+    FId = FData->FieldByName("ID");
+    FAmount = FData->FieldByName("AMOUNT");
+    if (!withGrid) return;
+    FForm->Show();
+    auto* source = new TDataSource(FForm.get());
+    source->SetDataSet(FData);
+    FGrid = new TdxDBGrid(FForm.get());
+    FGrid->SetName("GridHome");
+    FGrid->SetParent(FForm.get());
+    FGrid->SetBounds(0, 0, 780, 580);
+    FGrid->SetOptionsDB({edgoCancelOnExit, edgoCanNavigation, edgoLoadAllRecords, edgoSmartRefresh, edgoUseBookmarks});
+    for (const char* name : {"ID", "STREET", "AMOUNT"})
+      FGrid->CreateColumn<TdxDBGridColumn>(FForm.get())->SetFieldName(name);
+    FGrid->DBColumn(2)->SetSummaryFooterType(cstSum);
+    FGrid->SetShowSummaryFooter(true);
+    FGrid->SetKeyField("ID");
+    FGrid->SetDataSource(source);
+    if (layout == elGrouped) FGrid->DBColumn(1)->SetGroupIndex(0);
+  }
+
+  // Back to the middle record (not timed).
+  void ToMiddle() {
+    if (!FData->Locate("ID", Variant(Middle()), {})) throw std::runtime_error("no middle record");
+  }
+  int Middle() const { return FRows / 2 + 1; }
+
+  // The current record's amount raised by one and posted, count times.
+  [[gnu::noinline]] void Posts(int count) {
+    for (int i = 0; i < count; ++i) {
+      FData->Edit();
+      FAmount->SetAsInteger(FAmount->IsNull() ? 1 : FAmount->AsInteger() + 1);
+      FData->Post();
+    }
+  }
+  [[gnu::noinline]] void Nexts(int count) {
+    for (int i = 0; i < count; ++i) FData->Next();
+  }
+  // The grid's own step to the next row; the bare dataset locates the next
+  // record's key as the grid does.
+  [[gnu::noinline]] void Downs(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (FGrid != nullptr) {
+        TKey key = VK_DOWN;
+        FGrid->KeyDown(key, {});
+      } else {
+        FData->Locate("ID", Variant(FId->AsInteger() + 1), {});
+      }
+    }
+  }
+  // The dataset refreshed where it stands (the record re-read).
+  [[gnu::noinline]] void Refreshes(int count) {
+    for (int i = 0; i < count; ++i) FData->Refresh();
+  }
+  // A program locating records in turn a little after the middle.
+  [[gnu::noinline]] void Locates(int count) {
+    for (int i = 0; i < count; ++i) FData->Locate("ID", Variant(Middle() + 2 + i % 7), {});
+  }
+
+  // Whether the grid still shows every record the dataset holds, its total
+  // is the dataset's, and its focus stands on the current record.
+  bool Agrees() {
+    if (FGrid == nullptr) return true;
+    const TBookmark current = FData->GetBookmark();
+    long double sum = 0;
+    int records = 0;
+    FData->DisableControls();
+    for (FData->First(); !FData->Eof(); FData->Next()) {
+      ++records;
+      if (!FAmount->IsNull()) sum += FAmount->AsInteger();
+    }
+    FData->GotoBookmark(current);
+    FData->EnableControls();
+    FGrid->RecalcSummaries();
+    const auto* focused = FGrid->FocusedNode();
+    const auto* node = dynamic_cast<const TdxDBGridNode*>(focused);
+    return FGrid->RecordCount() == records && FGrid->FooterSummaryValue(2) == sum && node != nullptr &&
+           CompareVariants(node->Key(), FId->Value()) == 0;
+  }
+
+ private:
+  int FRows;
+  std::unique_ptr<TForm> FForm;
+  TMemoryDataSet* FData = nullptr;
+  TField* FId = nullptr;
+  TField* FAmount = nullptr;
+  TdxDBGrid* FGrid = nullptr;
+};
+
 TBench* Bench = nullptr;
 
 // Every side in the thread's processor time.
@@ -206,11 +338,56 @@ void BM_Fold(benchmark::State& state) {
 
 }  // namespace
 
+// The editing and moving rounds of one layout; prints its lines.
+bool MeasureEditing(int rows, TEditLayout layout, const char* name) {
+  TEditSide grid(rows, layout, true);
+  TEditSide bare(rows, layout, false);
+  struct TOperation {
+    const char* Name;
+    int Count;
+    std::function<void(TEditSide&)> Run;
+  };
+  const int steps = std::min(100, rows / 4);
+  const TOperation operations[] = {
+      {"post", 100, [](TEditSide& side) { side.Posts(100); }},
+      {"next", steps, [steps](TEditSide& side) { side.Nexts(steps); }},
+      {"down", 20, [](TEditSide& side) { side.Downs(20); }},
+      {"locate", 20, [](TEditSide& side) { side.Locates(20); }},
+      {"refresh", 5, [](TEditSide& side) { side.Refreshes(5); }},
+  };
+  for (const TOperation& operation : operations) {
+    double withGrid = 1e300, without = 1e300;
+    for (int round = 0; round < 5; ++round) {
+      for (TEditSide* side : {&grid, &bare}) {
+        side->ToMiddle();
+        const double start = ThreadCpuSeconds();
+        operation.Run(*side);
+        const double seconds = Seconds(start);
+        double& best = side == &grid ? withGrid : without;
+        best = std::min(best, seconds);
+      }
+    }
+    if (!grid.Agrees()) {
+      std::fprintf(stderr, "bench_grid_group: the %s grid no longer shows the dataset after %s\n", name,
+                   operation.Name);
+      return false;
+    }
+    const double us = withGrid * 1e6 / operation.Count;
+    const double bareUs = without * 1e6 / operation.Count;
+    std::printf("%s_%s_us: %.2f\n", name, operation.Name, us);
+    std::printf("%s_%s_bare_us: %.2f\n", name, operation.Name, bareUs);
+    std::printf("%s_%s_ratio: %.2f\n", name, operation.Name, us / bareUs);
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 int main(int argc, char** argv) {
+  const int editRows = std::max(100, BenchCount(argc, argv, "TULVO_BENCH_EDIT_ROWS", "--edit-rows", 100000));
   TApplication application(argc, argv);
   const int rows = Rows();
-  TBench bench(rows);
-  Bench = &bench;
+  std::optional<TBench> bench(std::in_place, rows);
+  Bench = &*bench;
   benchmark::RegisterBenchmark("GroupByStreet", BM_Group)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("StdSortCollationKeys", BM_SortKeys)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FooterSummaries", BM_Summaries)->Unit(benchmark::kMillisecond);
@@ -222,19 +399,19 @@ int main(int argc, char** argv) {
   double group = 1e300, sort = 1e300, summary = 1e300, fold = 1e300;
   for (int round = 0; round < 5; ++round) {
     double start = ThreadCpuSeconds();
-    bench.Group();
+    bench->Group();
     group = std::min(group, Seconds(start));
-    bench.Ungroup();
-    bench.SortKeys();
-    sort = std::min(sort, bench.SortSeconds());
+    bench->Ungroup();
+    bench->SortKeys();
+    sort = std::min(sort, bench->SortSeconds());
     start = ThreadCpuSeconds();
-    bench.Summaries();
+    bench->Summaries();
     summary = std::min(summary, Seconds(start));
     start = ThreadCpuSeconds();
-    benchmark::DoNotOptimize(bench.Fold());
+    benchmark::DoNotOptimize(bench->Fold());
     fold = std::min(fold, Seconds(start));
   }
-  if (!bench.TotalsAgree()) {
+  if (!bench->TotalsAgree()) {
     std::fprintf(stderr, "bench_grid_group: the grid's totals differ from the loop's\n");
     return 1;
   }
@@ -247,5 +424,11 @@ int main(int argc, char** argv) {
   std::printf("summary_ratio: %.2f\n", summary / fold);
   std::fflush(stdout);
   Bench = nullptr;
+  bench.reset();
+
+  std::printf("edit_rows: %d\n", editRows);
+  for (const auto& [layout, name] : {std::pair{elFlat, "flat"}, std::pair{elGrouped, "grouped"},
+                                     std::pair{elFiltered, "filtered"}})
+    if (!MeasureEditing(editRows, layout, name)) return 1;
   return 0;
 }

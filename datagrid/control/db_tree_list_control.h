@@ -184,6 +184,11 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   // case): over the nodes when every record is loaded, else through the
   // dataset, going round once at most.
   virtual bool LocateByText(int absoluteColumn, const std::string& text, bool forward, bool next);
+  // The incremental search's step (mode 0 from the focused row, 1 backwards
+  // from the one before, 2 forwards from the one after): over the rows when
+  // every record is loaded, else through the dataset above, node being the
+  // row of the record found.
+  bool LocateByText(int absoluteColumn, const std::string& text, int mode, TdxTreeListNode*& node) override;
   void WMHScroll(int code, int pos) override;
 
   // --- Editing and the tree list's questions -------------------------------------------

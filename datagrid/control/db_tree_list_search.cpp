@@ -72,6 +72,17 @@ bool TCustomdxDBTreeListControl::LocateByText(int absoluteColumn, const std::str
   return found;
 }
 
+bool TCustomdxDBTreeListControl::LocateByText(int absoluteColumn, const std::string& text, int mode,
+                                             TdxTreeListNode*& node) {
+  if (AllRecordsLoaded()) return TCustomdxTreeListControl::LocateByText(absoluteColumn, text, mode, node);
+  // Only some records have rows: the dataset is searched, and the rows
+  // follow the record it stops on.
+  node = nullptr;
+  if (text.empty() || !LocateByText(absoluteColumn, text, mode != 1, mode != 0)) return false;
+  node = FocusedNode();
+  return node != nullptr;
+}
+
 void TCustomdxDBTreeListControl::WMHScroll(int code, int pos) {
   if (!CanFocus() || GetVisibleColumnCount() == 0 ||
       (code != SB_LINELEFT && code != SB_LINERIGHT && code != SB_THUMBPOSITION && code != SB_THUMBTRACK)) {

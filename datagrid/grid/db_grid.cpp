@@ -375,16 +375,30 @@ void TCustomdxDBGrid::DataSetChanged() {
   const bool announced = std::exchange(FChangeAnnounced, false);
   bool reload = !smart;
   if (smart && !IsBusy()) {
-    // A record re-read where it stands (the dataset refreshed, its filter
-    // perhaps changed) says nothing of which others came or went: only a
-    // reload shows that.
-    const bool reread = announced && !FLeavingEdited && !FLeavingBookmark.empty() &&
-                        dataSet->State() == dsBrowse && dataSet->BookmarkValid(FLeavingBookmark) &&
-                        CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
-    reload = reread || (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) || !SmartRefresh();
+    // The dataset's filter may have changed what it holds while the
+    // dataset stood on a record it did not edit (a refresh under a changed
+    // filter). A record re-read where it stands says nothing of which
+    // others came or went: only a reload shows that. Nor does a record the
+    // dataset moved off because its filter no longer takes it. A dataset
+    // without a filter of its own holds every record a valid bookmark
+    // names, a refresh re-reads the record it stands on, and a program's
+    // move (a locate) leaves the record it left in the dataset: the
+    // search and the reload are for a filtering dataset only.
+    const bool filtering = announced && !FLeavingEdited && !FLeavingBookmark.empty() &&
+                           dataSet->State() == dsBrowse && dataSet->Filtered() &&
+                           dataSet->BookmarkValid(FLeavingBookmark);
+    const bool reread = filtering && CompareVariants(KeyFieldObj()->Value(), FLeavingKey) == 0;
+    const bool filteredOut = filtering && !reread && DataSetLacksKey(FLeavingKey);
+    reload = reread || filteredOut || (!announced && dataSet->RecordCount() != FRecordCount + HiddenNodeCount()) ||
+             !SmartRefresh();
     // Whatever the smart refresh did, rows for records the dataset does
-    // not hold (or records without rows) call for the reload.
-    if (!reload && dataSet->State() == dsBrowse && dataSet->RecordCount() != FRecordCount + HiddenNodeCount())
+    // not hold (or records without rows) call for the reload. A posted
+    // edit changed that record alone, whose row the smart refresh placed
+    // or took out. A dataset with a filter of its own counts every record
+    // it read, or tests each one anew for the count: its records that come
+    // and go are told apart above.
+    if (!reload && !FLeavingEdited && dataSet->State() == dsBrowse && !dataSet->Filtered() &&
+        dataSet->IsSequenced() && dataSet->RecordCount() != FRecordCount + HiddenNodeCount())
       reload = true;
   }
   FLeavingKey = Variant();
@@ -434,6 +448,13 @@ void TCustomdxDBGrid::LinkCheckBrowseMode() {
   FLeavingEdited = dataSet->State() == dsEdit;
 }
 
+bool TCustomdxDBGrid::DataSetLacksKey(const Variant& key) {
+  const TRestoreOnExit<bool> asking(FAskingDataSet, true);
+  // Not found is a Null, or with some datasets nothing at all.
+  const Variant found = DataSet()->Lookup(KeyFieldObj()->FieldName(), key, KeyFieldObj()->FieldName());
+  return found.IsNull() || found.IsEmpty();
+}
+
 bool TCustomdxDBGrid::SmartRefresh() {
   TDataSet* dataSet = DataSet();
   TdxTreeListUpdateLock lock(*this);
@@ -449,14 +470,8 @@ bool TCustomdxDBGrid::SmartRefresh() {
   // edit, a refresh): when its filter no longer takes that record (or its
   // key changed, and the reload below follows), the record's row goes. So
   // does a deleted record's whose bookmark the dataset keeps valid.
-  const auto leftTheView = [&] {
-    const TRestoreOnExit<bool> asking(FAskingDataSet, true);
-    // Not found is a Null, or with some datasets nothing at all.
-    const Variant found = dataSet->Lookup(KeyFieldObj()->FieldName(), FLeavingKey, KeyFieldObj()->FieldName());
-    return found.IsNull() || found.IsEmpty();
-  };
   if (!removed && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
-      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 && (FLeavingEdited || leftTheView())) {
+      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 && (FLeavingEdited || DataSetLacksKey(FLeavingKey))) {
     if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
       FreeRecordNode(gone);
       removed = true;

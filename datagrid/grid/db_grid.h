@@ -488,6 +488,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // current record's node is read again and placed. False when the
   // current record has no node: the grid reloads instead.
   bool SmartRefresh();
+  // The dataset holds no record of the key: asked without the dataset's
+  // check of its browse mode reaching the grid as a leave.
+  bool DataSetLacksKey(const Variant& key);
   // A record node in the tree or among the filtered-out ones, by key.
   TdxTreeListNode* FindRecordNode(const Variant& key) const;
   // A record node whose record left the dataset goes, with the group rows

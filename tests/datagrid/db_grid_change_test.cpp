@@ -279,6 +279,114 @@ INSTANTIATE_TEST_SUITE_P(Ways, DataSetFilterTest,
                                             ::testing::Values(lwEditedOut, lwFilterSwapped, lwFilterNarrowed, lwCurrentSwappedOut)),
                          [](const auto& info) { return WayCaseName(info.param, LeaveWayNames); });
 
+// What a user repeats in a smart-refresh grid over a dataset filtering by
+// itself (a post of the current record, steps to the next record) tests
+// the filter for the records it touches, not for every record the dataset
+// holds; the grid's rows and totals follow all the same.
+enum TRepeatedStep { rsPost, rsNext };
+
+using TRepeatedCase = std::tuple<bool /*grouped*/, TRepeatedStep>;
+
+class RepeatedStepTest : public GridTest, public ::testing::WithParamInterface<TRepeatedCase> {};
+
+TEST_P(RepeatedStepTest, TestsTheFilterOnlyForTheRecordsItTouches) {
+  const auto [grouped, step] = GetParam();
+  constexpr int kRecords = 300;
+  Data->FieldDefs().Add("G", ftInteger, 0, false);
+  Data->Open();
+  for (int id = 1; id <= kRecords; ++id)
+    Data->AppendRecord({Variant(id), Variant("Resident " + std::to_string(id)), Variant(200000 + id), Variant(id % 3)});
+  int tests = 0;
+  Data->OnFilterRecord = [&](TDataSet*, bool& accept) {
+    ++tests;
+    accept = Data->FieldByName("HOME_ID")->AsInteger() % 10 != 0;
+  };
+  Data->SetFiltered(true);
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  options.Include(edgoSmartRefresh);
+  MakeGrid(options);
+  auto* g = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
+  g->SetFieldName("G");
+  Grid->DBColumn(2)->SetSummaryFooterType(cstSum);
+  Grid->SetShowSummaryFooter(true);
+  Grid->ActiveChanged(true);
+  if (grouped) g->SetGroupIndex(0);
+  ExpandAll(*Grid);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(151), {}));
+  int expectedId = 151;
+  long double phones = 0;
+  for (int id = 1; id <= kRecords; ++id)
+    if (id % 10 != 0) phones += 200000 + id;
+
+  tests = 0;
+  switch (step) {
+    case rsPost:
+      Data->Edit();
+      Data->FieldByName("PHONE")->SetAsInteger(1);
+      Data->Post();
+      phones += 1 - 200151;
+      break;
+    case rsNext:
+      for (int i = 0; i < 5; ++i) Data->Next();
+      expectedId = 156;
+      break;
+  }
+  EXPECT_LT(tests, kRecords / 10) << "filter tests for one step";
+  Grid->CheckInvariants();
+  EXPECT_EQ(Grid->RecordCount(), kRecords - kRecords / 10);
+  EXPECT_EQ(Grid->FooterSummaryValue(2), phones);
+  EXPECT_EQ(CurrentId(), expectedId);
+  EXPECT_EQ(FocusedId(), expectedId) << "the focused row is the current record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RepeatedStepTest, ::testing::Combine(::testing::Bool(), ::testing::Values(rsPost, rsNext)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Grouped" : "Flat") +
+                                  (std::get<1>(info.param) == rsPost ? "Post" : "Next");
+                         });
+
+// Over a dataset without a filter of its own, a refresh and a program's
+// locate of the record the dataset stands on re-read that record: the
+// smart-refresh grid keeps its rows, reading no record but that one again.
+enum TStandingStep { stRefresh, stLocateSame };
+
+using TStandingCase = std::tuple<bool /*grouped*/, TStandingStep>;
+
+class StandingStepTest : public GridTest, public ::testing::WithParamInterface<TStandingCase> {};
+
+TEST_P(StandingStepTest, KeepsTheRows) {
+  const auto [grouped, step] = GetParam();
+  Fill(200);
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  options.Include(edgoSmartRefresh);
+  MakeGrid(options);
+  if (grouped) Grid->DBColumn(1)->SetGroupIndex(0);
+  ExpandAll(*Grid);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(120), {}));
+  int reloads = 0;
+  Grid->OnClearNodeData = [&](TObject*) { ++reloads; };
+  switch (step) {
+    case stRefresh:
+      Data->Refresh();
+      break;
+    case stLocateSame:
+      ASSERT_TRUE(Data->Locate("HOME_ID", Variant(120), {}));
+      break;
+  }
+  EXPECT_EQ(reloads, 0);
+  Grid->CheckInvariants();
+  EXPECT_EQ(Grid->RecordCount(), 200);
+  EXPECT_EQ(CurrentId(), 120);
+  EXPECT_EQ(FocusedId(), 120) << "the focused row is the current record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StandingStepTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(stRefresh, stLocateSame)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Grouped" : "Flat") +
+                                  (std::get<1>(info.param) == stRefresh ? "Refresh" : "LocateSame");
+                         });
+
 // A program moves the dataset onto a record the filter hides; the focused
 // row, selected and deleted, is the row's own record, never the hidden one.
 TEST_F(GridTest, ASelectedRowIsItsOwnRecordWhileTheDataSetStandsOnAHiddenOne) {

@@ -332,6 +332,52 @@ class UncomparableDataSet : public TMemoryDataSet {
   bool Uncomparable = false;
 };
 
+// The incremental search of a grid holding rows for some records only (the
+// record window, a partial window) searches the dataset: typed text finds a
+// record beyond the rows, Ctrl+Enter the next match, Shift+Enter the one
+// before, and the search goes round; the focused row is the record found.
+class IncrementalSearchThroughDataSet : public GridEditTest, public ::testing::WithParamInterface<bool /*partial*/> {};
+
+TEST_P(IncrementalSearchThroughDataSet, FindsRecordsBeyondTheRows) {
+  Fill(60);
+  MakeGrid(GetParam() ? PartialOptions() : RecordWindowOptions());
+  if (GetParam()) {
+    Grid->SetPartialLoadBufferCount(10);  // a window of 50 records
+    Grid->ActiveChanged(true);
+  }
+  ASSERT_FALSE(Grid->AllRecordsLoaded());
+  ASSERT_LT(Grid->Count(), 57);
+  struct Step {
+    const char* Text;  // nullptr: a key
+    TKey Key;
+    TShiftState Shift;
+    int Expected;
+  };
+  const Step steps[] = {
+      {"resident 57", 0, {}, 57}, {"resident 5", 0, {}, 57},       {nullptr, VK_RETURN, {ssCtrl}, 58},
+      {nullptr, VK_RETURN, {ssShift}, 57}, {"resident 1", 0, {}, 1}, {nullptr, VK_RETURN, {ssShift}, 19},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Text != nullptr ? step.Text : "key");
+    if (step.Text != nullptr) {
+      EXPECT_TRUE(Grid->StartAutoSearch(1, step.Text));
+    } else {
+      TKey key = step.Key;
+      Grid->KeyDown(key, step.Shift);
+    }
+    EXPECT_EQ(CurrentId(), step.Expected);
+    EXPECT_EQ(FocusedId(), step.Expected) << "the focused row is the record found";
+    EXPECT_TRUE(Grid->Searching());
+  }
+  EXPECT_FALSE(Grid->StartAutoSearch(1, "nobody"));
+  EXPECT_EQ(CurrentId(), 19) << "a search that finds nothing leaves the dataset where it stood";
+  EXPECT_FALSE(Data->ControlsDisabled());
+  Grid->CheckInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, IncrementalSearchThroughDataSet, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Partial" : "RecordWindow"); });
+
 struct SearchCase {
   const char* Name;
   const char* Text;

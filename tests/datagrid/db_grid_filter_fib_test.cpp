@@ -176,4 +176,103 @@ INSTANTIATE_TEST_SUITE_P(Shown, FibUnnumberedWindow, ::testing::Values(0, 5), []
   return info.param == 0 ? std::string("None") : std::string("Some");
 });
 
+// A grid with smart refresh over apartments the dataset filters by itself
+// (HOME_ID 10 and a NAME of "Out" left out), a count it cannot make
+// exactly: what a user repeats, a post and a program's move, changes the
+// rows it concerns without reading every record again.
+enum TSmartStep { ssPostKept, ssPostLeaving, ssLocate };
+
+struct FibSmartCase {
+  const char* Name;
+  TSmartStep Step;
+};
+void PrintTo(const FibSmartCase& c, std::ostream* os) { *os << c.Name; }
+
+class FibSmartRefresh : public ProgramDataSetTest, public ::testing::WithParamInterface<FibSmartCase> {
+ protected:
+  void TearDown() override {
+    Window.reset();
+    ProgramDataSetTest::TearDown();
+  }
+  std::unique_ptr<TForm> Window;
+};
+
+TEST_P(FibSmartRefresh, ChangesItsRowsWithoutAReload) {
+  const FibSmartCase& c = GetParam();
+  TpFIBDataSet& data = NewDataSet({"SELECT HOME_ID, NAME, PHONE FROM HOME_PHONES ORDER BY HOME_ID"}, "fdsSmart",
+                                  &WriteTransaction());
+  data.UpdateSQL().SetText("update HOME_PHONES set NAME = ?NAME, PHONE = ?PHONE where HOME_ID = ?OLD_HOME_ID");
+  data.OnFilterRecord = [](TDataSet* dataSet, bool& accept) {
+    accept = dataSet->FieldByName("HOME_ID")->AsInteger() != 10 && dataSet->FieldByName("NAME")->AsString() != "Out";
+  };
+  data.SetFiltered(true);
+  data.Open();
+  Window = std::make_unique<TForm>(nullptr);
+  Window->SetBounds(0, 0, 600, 500);
+  Window->Show();
+  auto* source = new TDataSource(Window.get());
+  source->SetDataSet(&data);
+  auto* grid = new TdxDBGrid(Window.get());
+  grid->SetParent(Window.get());
+  grid->SetBounds(0, 0, 500, 400);
+  grid->SetOptionsDB({edgoCancelOnExit, edgoCanNavigation, edgoLoadAllRecords, edgoSmartRefresh, edgoUseBookmarks});
+  for (const char* name : {"HOME_ID", "NAME", "PHONE"})
+    grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+  grid->DBColumn(2)->SetSummaryFooterType(cstSum);
+  grid->SetKeyField("HOME_ID");
+  grid->SetDataSource(source);
+  ASSERT_EQ(grid->Count(), HomeRows - 1);
+  ASSERT_TRUE(data.Locate("HOME_ID", Variant(20), {}));
+  int reloads = 0;
+  grid->OnClearNodeData = [&](TObject*) { ++reloads; };
+
+  std::set<int> expected;
+  for (int id = 1; id <= HomeRows; ++id)
+    if (id != 10) expected.insert(id);
+  int current = 20;
+  switch (c.Step) {
+    case ssPostKept:
+      data.Edit();
+      data.FieldByName("PHONE")->SetAsInteger(777);
+      data.Post();
+      break;
+    case ssPostLeaving:
+      data.Edit();
+      data.FieldByName("NAME")->SetAsString("Out");
+      data.Post();
+      expected.erase(20);
+      current = 21;
+      break;
+    case ssLocate:
+      ASSERT_TRUE(data.Locate("HOME_ID", Variant(90), {}));
+      current = 90;
+      break;
+  }
+  EXPECT_EQ(reloads, 0);
+  grid->CheckInvariants();
+  std::set<int> shown;
+  long double phones = 0;
+  for (int i = 0; i < grid->Count(); ++i) {
+    const int id = std::stoi(grid->GetCellText(grid->Items(i), 0));
+    shown.insert(id);
+    phones += std::stoi(grid->GetCellText(grid->Items(i), 2));
+  }
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(grid->FooterSummaryValue(2), phones) << "the total over the rows shown";
+  EXPECT_EQ(data.FieldByName("HOME_ID")->AsInteger(), current);
+  const auto* focused = dynamic_cast<const TdxDBGridNode*>(grid->FocusedNode());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->Key().AsInteger(), current) << "the focused row is the current record";
+  if (c.Step == ssPostKept) {
+    EXPECT_EQ(grid->GetCellText(focused, 2), "777");
+  }
+  data.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FibSmartRefresh,
+                         ::testing::Values(FibSmartCase{"PostKept", ssPostKept},
+                                           FibSmartCase{"PostLeaving", ssPostLeaving},
+                                           FibSmartCase{"Locate", ssLocate}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace

@@ -856,7 +856,8 @@ TEST_F(RoundTripTypes, TheFamiliesCoverEveryTypeTheServerLists) {
   for (const auto& [code, precision] : {std::pair{7, 4}, std::pair{8, 9}, std::pair{16, 18}}) {
     for (int places = 0; places <= precision; ++places)
       EXPECT_TRUE(scalars.contains({code, places})) << "type " << code << " with " << places << " places";
-    EXPECT_TRUE(std::any_of(arrays.begin(), arrays.end(), [&](const auto& t) { return t.first == code && t.second > 0; }))
+    EXPECT_TRUE(std::any_of(arrays.begin(), arrays.end(),
+                            [code = code](const auto& t) { return t.first == code && t.second > 0; }))
         << "no scaled array of type " << code;
   }
   for (int places : {2, 4, 8, 18}) EXPECT_TRUE(arrays.contains({16, places})) << places << " places in arrays";
