@@ -470,8 +470,15 @@ bool TCustomdxDBGrid::SmartRefresh() {
   // edit, a refresh): when its filter no longer takes that record (or its
   // key changed, and the reload below follows), the record's row goes. So
   // does a deleted record's whose bookmark the dataset keeps valid.
+  // A deleted record's bookmark kept valid shows in the count first: the
+  // search, a scan, is for a dataset that now holds fewer records than the
+  // rows (a filtering dataset's records were searched for already).
+  const auto deletedKeepingBookmark = [&] {
+    return !dataSet->Filtered() && dataSet->RecordCount() < FRecordCount + HiddenNodeCount() &&
+           DataSetLacksKey(FLeavingKey);
+  };
   if (!removed && dataSet->State() == dsBrowse && !FLeavingBookmark.empty() &&
-      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 && (FLeavingEdited || DataSetLacksKey(FLeavingKey))) {
+      CompareVariants(KeyFieldObj()->Value(), FLeavingKey) != 0 && (FLeavingEdited || deletedKeepingBookmark())) {
     if (TdxTreeListNode* gone = FindRecordNode(FLeavingKey)) {
       FreeRecordNode(gone);
       removed = true;
