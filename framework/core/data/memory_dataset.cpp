@@ -58,9 +58,8 @@ bool IsTextType(TFieldType type) {
 // the dataset at once, so nothing waits for the stream's end.
 class TMemoryBlobStream : public TMemoryStream {
  public:
-  TMemoryBlobStream(TMemoryDataSet& dataSet, TField* field, TRecordBuffer record, std::byte* cell,
-                    bool writing)
-      : FDataSet(dataSet), FField(field), FRecord(record), FCell(cell) {
+  TMemoryBlobStream(TMemoryDataSet& dataSet, TField* field, std::byte* cell, bool writing)
+      : FDataSet(dataSet), FField(field), FCell(cell) {
     if (writing) {
       FModified = true;
       Commit();
@@ -112,7 +111,6 @@ class TMemoryBlobStream : public TMemoryStream {
 
   TMemoryDataSet& FDataSet;
   TField* FField;
-  TRecordBuffer FRecord;
   std::byte* FCell;
   std::int64_t FBlob = -1;
   bool FModified = false;
@@ -466,7 +464,7 @@ std::unique_ptr<TStream> TMemoryDataSet::CreateBlobStream(TField* field, TBlobSt
     if (IsEmpty()) ++FInvalidReads;
     return std::make_unique<TMemoryStream>();
   }
-  return std::make_unique<TMemoryBlobStream>(*this, field, record, record + kHeaderSize + column->Offset,
+  return std::make_unique<TMemoryBlobStream>(*this, field, record + kHeaderSize + column->Offset,
                                              mode == bmWrite);
 }
 
