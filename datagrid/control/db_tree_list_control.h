@@ -184,6 +184,11 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   // case): over the nodes when every record is loaded, else through the
   // dataset, going round once at most.
   virtual bool LocateByText(int absoluteColumn, const std::string& text, bool forward, bool next);
+  // The incremental search's step: the nodes' own search when every
+  // record is loaded, else the dataset's walk above (mode 0 from the
+  // current record on, 2 from the next, 1 backwards from the one before),
+  // which the focus then follows.
+  bool LocateByText(int columnIndex, const std::string& text, int mode, TdxTreeListNode*& node) override;
   void WMHScroll(int code, int pos) override;
 
   // --- Editing and the tree list's questions -------------------------------------------

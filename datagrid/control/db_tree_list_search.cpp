@@ -72,6 +72,15 @@ bool TCustomdxDBTreeListControl::LocateByText(int absoluteColumn, const std::str
   return found;
 }
 
+bool TCustomdxDBTreeListControl::LocateByText(int columnIndex, const std::string& text, int mode,
+                                             TdxTreeListNode*& node) {
+  if (AllRecordsLoaded()) return TCustomdxTreeListControl::LocateByText(columnIndex, text, mode, node);
+  node = nullptr;
+  if (text.empty() || !LocateByText(columnIndex, text, mode != 1, mode != 0)) return false;
+  node = FocusedNode();
+  return node != nullptr;
+}
+
 void TCustomdxDBTreeListControl::WMHScroll(int code, int pos) {
   if (!CanFocus() || GetVisibleColumnCount() == 0 ||
       (code != SB_LINELEFT && code != SB_LINERIGHT && code != SB_THUMBPOSITION && code != SB_THUMBTRACK)) {

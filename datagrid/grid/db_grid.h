@@ -194,6 +194,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // first when it stands on a record the filter hides.
   bool CanEditorModify() override;
   void KeyDown(TKey& key, TShiftState shift) override;
+  // Typing is the key handler's too: a search the characters run moves
+  // the dataset without ending itself.
+  void KeyPress(char& key) override;
   void DblClick() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   // The node made for the record being inserted (nil when none).

@@ -336,6 +336,11 @@ void TCustomdxDBGrid::KeyDown(TKey& key, TShiftState shift) {
   scope.Close();
 }
 
+void TCustomdxDBGrid::KeyPress(char& key) {
+  const TRestoreOnExit<bool> inKeyHandler(FInKeyHandler, true);
+  TCustomdxDBTreeListControl::KeyPress(key);
+}
+
 bool TCustomdxDBGrid::KeyDownRecordWindow(TKey& key, TShiftState shift) {
   if (!LinkActive()) return false;
   TDataSet* dataSet = DataSet();

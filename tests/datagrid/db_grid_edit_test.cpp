@@ -447,4 +447,47 @@ TEST_F(GridEditTest, FieldMapGrowsByDoublingAndMapsMissingFieldsToNothing) {
   EXPECT_EQ(Grid->GetCellText(Grid->Items(0), 8), "");
 }
 
+// Typing in a text column with edgoAutoSearch, in each record mode: each
+// character narrows the search, which goes on while the dataset follows
+// the found rows, and Esc ends it.
+class TypingSearches : public GridEditTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TypingSearches, FromCharacterToCharacterUntilEsc) {
+  Fill(30);
+  const TdxDBGridOptionsDB modes[] = {DirectoryOptions(), RecordWindowOptions(), PartialOptions()};
+  MakeGrid(modes[GetParam()]);
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoAutoSearch);
+  Grid->SetOptionsBehavior(behavior);
+  Grid->SetFocusedColumnIndex(1);
+  const auto type = [&](const std::string& text) {
+    for (char ch : text) Grid->Perform(WM_CHAR, static_cast<unsigned char>(ch), 0);
+  };
+  type("resident 2");
+  EXPECT_TRUE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 2);
+  type("5");
+  EXPECT_TRUE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 25);
+  // A character that begins nothing is taken back; Backspace takes the
+  // 5 and Ctrl+Enter finds the next "resident 2".
+  type("x");
+  EXPECT_EQ(CurrentId(), 25);
+  Grid->Perform(WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(CurrentId(), 25);
+  Grid->Perform(WM_KEYDOWN, VK_RETURN, KF_CTRLDOWN);
+  EXPECT_TRUE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 26);
+  Grid->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 26);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<int>& info) {
+  const char* const names[] = {"LoadAll", "RecordWindow", "Partial"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TypingSearches, ::testing::Values(0, 1, 2), ModeName);
+
 }  // namespace
