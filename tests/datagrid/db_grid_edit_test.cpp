@@ -490,4 +490,50 @@ std::string ModeName(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TypingSearches, ::testing::Values(0, 1, 2), ModeName);
 
+// A number typed over a cell's text with the keys, in each record mode:
+// F2 opens the editor with the caret at the end, Backspace erases, Enter
+// writes the text into the record, which the next post keeps.
+struct TypedNumber {
+  const char* Name;
+  const char* Typed;
+  const char* Stored;  // the field's text afterwards ("" for Null)
+};
+
+class TypingIntoTheEditor : public GridEditTest, public ::testing::WithParamInterface<std::tuple<int, TypedNumber>> {};
+
+TEST_P(TypingIntoTheEditor, EnterWritesWhatWasTyped) {
+  const auto& [mode, typed] = GetParam();
+  Fill(5);
+  const TdxDBGridOptionsDB modes[] = {DirectoryOptions(), RecordWindowOptions(), PartialOptions()};
+  MakeGrid(modes[mode]);
+  Data->First();
+  Data->Next();
+  Grid->SetFocusedColumnIndex(2);
+  const auto key = [&](TKey k, char ch) {
+    TWinControl* to = Grid->EditorShown() ? static_cast<TWinControl*>(Grid->InplaceEditor()) : Grid;
+    if (k != 0) to->Perform(WM_KEYDOWN, k, 0);
+    if (ch != 0) to->Perform(WM_CHAR, static_cast<unsigned char>(ch), 0);
+  };
+  key(VK_F2, 0);
+  ASSERT_TRUE(Grid->EditorShown());
+  EXPECT_EQ(Grid->GetEditingText(), "200002");
+  for (int i = 0; i < 7; ++i) key(VK_BACK, '\b');
+  for (const char* ch = typed.Typed; *ch != 0; ++ch) key(0, *ch);
+  EXPECT_EQ(Grid->GetEditingText(), typed.Typed);
+  key(VK_RETURN, '\r');
+  EXPECT_FALSE(Grid->EditorShown());
+  EXPECT_EQ(CurrentId(), 2);
+  if (Data->State() == dsEdit) Data->Post();
+  EXPECT_EQ(Data->FieldByName("PHONE")->AsString(), typed.Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, TypingIntoTheEditor,
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(TypedNumber{"Digits", "345", "345"},
+                                                              TypedNumber{"Signed", "-7", "-7"},
+                                                              TypedNumber{"Nothing", "", ""})),
+                         [](const auto& info) {
+                           return ModeName({std::get<0>(info.param), info.index}) + std::get<1>(info.param).Name;
+                         });
+
 }  // namespace

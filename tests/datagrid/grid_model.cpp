@@ -29,11 +29,17 @@
 #include <unistd.h>
 #include <vector>
 
+// The model names a variable as Qt names a keyword.
+#define QT_NO_KEYWORDS
+#include <QApplication>
+#include <QWidget>
+
 #include "datagrid/control/db_column.h"
 #include "datagrid/filter/grid_filter.h"
 #include "framework/core/text/text.h"
 #include "framework/gui/application/application.h"
 #include "framework/gui/controls/keys.h"
+#include "framework/gui/controls/win_control_p.h"
 #include "framework/gui/controls/messages.h"
 #include "grid/tree_list/tree_list_bands.h"
 #include "grid/tree_list/tree_list_layout.h"
@@ -1397,17 +1403,25 @@ bool GridModel::PressKey(unsigned short key, TShiftState shift, char typed, std:
   LPARAM data = KF_REPEATCOUNT_ONE;
   if (shift.Contains(ssShift)) data |= KF_SHIFTDOWN;
   if (shift.Contains(ssCtrl)) data |= KF_CTRLDOWN;
-  const auto target = [this]() -> TWinControl* {
-    if (FGrid->EditorShown() && FGrid->InplaceEditor() != nullptr) return FGrid->InplaceEditor();
-    return FGrid;
-  };
-  TWinControl* to = target();
-  bool delivered = key == 0 || Deliver(*to, WM_KEYDOWN, key, data, raised);
+  TWinControl* to = FGrid;
+  if (FGrid->EditorShown() && FGrid->InplaceEditor() != nullptr) to = FGrid->InplaceEditor();
+  // The character goes to the window the key went to, whatever the key
+  // opened or closed.
+  const bool delivered = key == 0 || Deliver(*to, WM_KEYDOWN, key, data, raised);
   if (typed == 0 || !delivered) return delivered;
-  // The character goes where the keys now go: the key may have opened or
-  // closed the editor.
-  to = target();
   return Deliver(*to, WM_CHAR, static_cast<unsigned char>(typed), data, raised);
+}
+
+// A user clicks in the active window: the form becomes it, and the grid
+// takes the focus as the press gives it.
+bool GridModel::ActivateForm() {
+  QWidget* window = TWidgetAccess::Window(*FForm);
+  if (window == nullptr) return false;
+  if (QApplication::activeWindow() != window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+  }
+  return QApplication::activeWindow() == window;
 }
 
 std::vector<TdxTreeListNode*> GridModel::ShownRows() const {
@@ -1456,6 +1470,10 @@ void GridModel::HeaderClick() {
   TdxTreeListHitInfo hit;
   FGrid->HitTestPoint(at, hit);
   if (hit.HitTest != htColumn || hit.Column != column->Index()) return;
+  if (!ActivateForm()) {
+    Note("header click " + field + ": the form is not active");
+    return;
+  }
   const int kind = Pick(0, 5);
   TShiftState shift;
   if (kind == 4) shift.Include(ssShift);
@@ -1864,19 +1882,28 @@ void GridModel::TypeIntoEditor() {
   const bool post = Chance(70);
   std::string raised;
   if (post) {
+    const TDataSetState editState = FData.State();
+    const bool modified = FGrid->InplaceEditor()->GetModified();
     PressKey(VK_RETURN, {}, '\r', &raised);
     if (value.has_value()) {
       if (!raised.empty()) Fail() << "Enter with '" << kept << "' in " << field << " raised: " << raised;
-      if (FGrid->EditorShown()) PressKey(VK_ESCAPE, {}, '\x1b');
-      const TRec written = ReadCurrent();
+      // With tloEnterThrough Enter went on to the next cell and opened its
+      // editor: the program posts, and Esc closes that editor.
       if (FData.State() == dsEdit) FData.Post();
+      if (FGrid->EditorShown()) PressKey(VK_ESCAPE, {}, '\x1b');
+      TRec written = old;
+      for (const char* name : FieldNames)
+        if (std::string(name) != "ID") FieldOf(written, name) = FData.Lookup("ID", Variant(id), name);
       Note("typed '" + kept + "' into " + field + " of " + std::to_string(id));
       TRec edited = old;
       FieldOf(edited, field) = *value;
-      if (CompareShown(ShownValue(written, field), ShownValue(edited, field)) != 0 || written.Id != id)
-        Fail() << "Enter with '" << kept << "' left " << field << " of " << written.Id << " "
+      // A record the dataset's filter took away with the post is read no more.
+      if (IsBlank(FData.Lookup("ID", Variant(id), "ID"))) written = edited;
+      if (CompareShown(ShownValue(written, field), ShownValue(edited, field)) != 0)
+        Fail() << "Enter with '" << kept << "' left " << field << " of " << id << " "
                << ShownText(ShownValue(written, field)) << ", expected " << ShownText(ShownValue(edited, field))
-               << " in " << id;
+               << " (the dataset was in state " << editState << ", the editor "
+               << (modified ? "modified" : "unmodified") << ")";
       FRecords[static_cast<std::size_t>(at)] = written;
       LeftTheFilter(written);
       return;
