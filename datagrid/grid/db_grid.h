@@ -141,6 +141,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // --- Focus and the dataset's position (db_grid_focus.cpp) -------------------------------
   void SetFocusedNodeAndColumn(TdxTreeListNode* node, int columnIndex, bool makeVisible) override;
   TdxTreeListNode* GetRelativeNode(TdxTreeListNode* node, TdxRelativeNodeKind kind, bool flag) const override;
+  // A row index in the record window stands for a record: the dataset
+  // moves by the rows between it and the active record, past the rows the
+  // window holds too (a page move, Ctrl+Up and Ctrl+Down).
+  void FocusAbsoluteIndex(int index) override;
   // The node of the current record found by its key and focused.
   void FocusNodeOfCurrentRecord();
   // Moves the dataset onto the node's record; false when it did not move.

@@ -381,11 +381,6 @@ bool TCustomdxDBGrid::KeyDownRecordWindow(TKey& key, TShiftState shift) {
       }
       key = 0;
       return true;
-    case VK_PRIOR:
-    case VK_NEXT:
-      dataSet->MoveBy(key == VK_PRIOR ? -RowsInView() : RowsInView());
-      key = 0;
-      return true;
     case VK_INSERT:
       if (editing && !ctrl && FOptionsDB.Contains(edgoCanInsert) && FOptionsDB.Contains(edgoCanNavigation)) {
         InsertRecord();

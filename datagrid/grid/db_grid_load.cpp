@@ -258,17 +258,30 @@ void TCustomdxDBGrid::RemoveAdjacentDuplicateBookmarks() {
 }
 
 void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
-  TCustomdxDBTreeListControl::BeforeColumnSort(column);
+  // A header click without the multi-sort flag, and without multi-sort any
+  // sort while sorting on click, sorts the records by the column alone.
+  // The grouping columns' sort is their groups' order: it stays, and a
+  // grouping column's own sort leaves the others alone.
   const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
-  if (!OptionOn(tloAutoSort) || (dbColumn != nullptr && dbColumn->GroupIndex() >= 0) || IsSortUpdating() ||
-      IsMultiSort())
+  const bool alone = IsMultiSort() ? IsHeaderSortClick() && !IsMultiSortClick() : true;
+  if (!OptionOn(tloAutoSort) || !alone || (dbColumn != nullptr && dbColumn->GroupIndex() >= 0) || IsSortUpdating())
     return;
+  std::vector<TdxTreeListColumn*> others;
   for (int i = 0; i < ColumnCount(); ++i) {
     TdxTreeListColumn* other = Columns(i);
     const auto* dbOther = dynamic_cast<const TdxDBTreeListColumn*>(other);
     if (other != column && other->Sorted() != csNone && (dbOther == nullptr || dbOther->GroupIndex() < 0))
-      other->SetSorted(csNone);
+      others.push_back(other);
   }
+  if (others.empty()) return;
+  BeginSortUpdate();
+  try {
+    for (TdxTreeListColumn* other : others) other->SetSorted(csNone);
+  } catch (...) {
+    EndSortUpdate();
+    throw;
+  }
+  EndSortUpdate();
 }
 
 void TCustomdxDBGrid::ColumnUnsorted(TdxTreeListColumn* column) {

@@ -290,6 +290,30 @@ TEST_F(GridEditTest, InsertKeyInsertsBeforeTheFocusedRecord) {
   EXPECT_EQ(Grid->GetCellText(Grid->FocusedNode(), 1), "New tenant");
 }
 
+// PgUp and PgDn in the record window page as in any tree list: inside the
+// page to its first or last fully visible row, from there by a page less
+// one row; the dataset follows, also past the rows the window holds.
+TEST_F(GridEditTest, RecordWindowPagesLikeTheRows) {
+  Fill(30);
+  MakeGrid(RecordWindowOptions());
+  Data->MoveBy(3);
+  ASSERT_EQ(CurrentId(), 4);
+  struct {
+    TKey Key;
+    TShiftState Shift;
+    int Expected;
+  } const steps[] = {{VK_NEXT, {}, 9},     {VK_NEXT, {}, 17},  {VK_NEXT, {ssCtrl}, 25}, {VK_NEXT, {}, 30},
+                     {VK_PRIOR, {}, 22},   {VK_PRIOR, {ssCtrl}, 21}, {VK_PRIOR, {}, 13}, {VK_PRIOR, {}, 5}};
+  // The window holds ten rows, the last of them cut by the border: a page
+  // is nine rows.
+  ASSERT_EQ(Grid->RowsInViewCount(), 9);
+  for (const auto& step : steps) {
+    Press(step.Key, step.Shift);
+    EXPECT_EQ(CurrentId(), step.Expected) << (step.Key == VK_NEXT ? "PgDn" : "PgUp") << " to " << step.Expected;
+    EXPECT_EQ(FocusedId(), CurrentId());
+  }
+}
+
 // A field that fails while the grid reads the records.
 TEST_F(GridEditTest, ALoadThatFailsLeavesTheGridAndTheDataSetUsable) {
   Fill(50);

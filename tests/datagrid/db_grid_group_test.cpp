@@ -525,6 +525,30 @@ TEST_F(GroupTest, ColumnSortingHandlerMayRefuseAHeaderClick) {
   EXPECT_EQ(asked, (std::vector<std::string>{"NAME", "NAME"}));
 }
 
+// A click on another column's header sorts the records by it alone; the
+// grouping columns keep their order, with or without multi-sort.
+class HeaderClickUnderGroups : public GroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeaderClickUnderGroups, KeepsTheGroupsOrder) {
+  Make();
+  if (GetParam()) {
+    TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+    behavior.Include(edgoMultiSort);
+    Grid->SetOptionsBehavior(behavior);
+  }
+  Col("STREET")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  Col("NAME")->SetSorted(csDown);
+  ASSERT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
+  Grid->HeaderClick(Col("HOUSE"), {});
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
+  EXPECT_EQ(Col("HOUSE")->Sorted(), csUp);
+  EXPECT_EQ(Tree(), "Mira[4 1 6] Lenina[2 5] -[3]");
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiSort, HeaderClickUnderGroups, ::testing::Bool());
+
 // --- The group panel --------------------------------------------------------------------------
 
 TEST_F(GroupTest, PanelGrowsByHalfARowPerGroupingColumnAndHitsAsTopPanel) {

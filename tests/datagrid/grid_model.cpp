@@ -1577,6 +1577,7 @@ void GridModel::Keystroke() {
     // Inside the page the focus goes to its first (last) fully visible
     // row; from there by a page less one row.
     const int rowAt = FGrid->FocusedAbsoluteIndex();
+    FGrid->CalcRowsInView();
     const int full = std::max(FGrid->FullRowsInView(), 1);
     const int top = window ? 0 : std::max(FGrid->TopIndex(), 0);
     const int shown = window ? FGrid->Count() : count;
@@ -1607,7 +1608,8 @@ void GridModel::Keystroke() {
       const int direction = choice.Key == VK_UP ? -1 : 1;
       if (direction < 0 && at == 0 && FGrid->ShowNewItemRow()) newItemRow = true;
       target = at + direction;
-      if (!choice.Ctrl && direction > 0 && at == last) {
+      // Down appends on the last row, with Ctrl too.
+      if (direction > 0 && at == last) {
         appends = DbOption(edgoCanAppend) && DbOption(edgoCanInsert) &&
                   (window ? editing : DbOption(edgoCanNavigation));
       }
@@ -1738,12 +1740,19 @@ void GridModel::IncrementalSearch() {
         if (rec->Id == CurrentId()) from = static_cast<int>(texts.size()) - 1;
       }
     } else {
-      const std::vector<TdxTreeListNode*> rows = ShownRows();
-      for (const TdxTreeListNode* node : rows) {
-        texts.push_back(textOf(node));
-        names.push_back(RowName(node));
+      // With AutoExpandOnSearch (on by default) the search walks every
+      // row in tree order, collapsed groups' too, and opens what it finds.
+      std::vector<TdxTreeListNode*> rows;
+      if (FGrid->AutoExpandOnSearch()) {
+        for (TdxTreeListNode* node = FGrid->FirstNode(); node != nullptr; node = node->GetNext()) rows.push_back(node);
+      } else {
+        rows = ShownRows();
       }
-      from = FGrid->FocusedAbsoluteIndex();
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        texts.push_back(textOf(rows[i]));
+        names.push_back(RowName(rows[i]));
+        if (rows[i] == FGrid->FocusedNode()) from = static_cast<int>(i);
+      }
     }
     if (from < 0 || texts.empty()) break;
     const int what = typed.empty() ? 0 : Pick(0, 9);
@@ -1787,7 +1796,8 @@ void GridModel::IncrementalSearch() {
     const std::string focused = window ? std::to_string(CurrentId()) : RowName(FGrid->FocusedNode());
     if (focused != expected) {
       Fail() << log << " (text '" << typed << "', from " << names[static_cast<std::size_t>(from)] << ") focuses "
-             << focused << ", expected " << expected;
+             << focused << ", expected " << expected << "; the rows:";
+      for (std::size_t i = 0; i < texts.size(); ++i) Fail() << "  " << names[i] << " '" << texts[i] << "'";
       PressKey(VK_ESCAPE, {}, '\x1b');
       return;
     }
