@@ -6,7 +6,9 @@
 #include <set>
 
 #include "framework/core/system/screen_cursor.h"
+#include "framework/gui/application/application.h"
 #include "tests/datagrid/grid_fixture.h"
+#include "tests/framework_gui/gui_test_support.h"
 
 namespace {
 
@@ -313,6 +315,55 @@ TEST_F(GridEditTest, RecordWindowPagesLikeTheRows) {
     EXPECT_EQ(FocusedId(), CurrentId());
   }
 }
+
+// A name typed into the editor of the focused grid moves its record among
+// the rows sorted by name; the dataset stays on the record.
+TEST_F(GridEditTest, AnEditThatResortsKeepsTheDataSetOnItsRecord) {
+  Fill(6);
+  MakeGrid(DirectoryOptions());
+  ASSERT_TRUE(ShowActive(*Form));
+  Grid->SetFocus();
+  Grid->Columns(1)->SetSorted(csUp);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(2), {}));
+  Grid->SetFocusedColumnIndex(1);
+  Grid->ShowEditor();
+  ASSERT_TRUE(Grid->EditorShown());
+  Grid->SetEditingText("Z last");
+  Grid->CloseEditor();
+  EXPECT_EQ(CurrentId(), 2);
+  if (Data->State() == dsEdit) Data->Post();
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_EQ(FocusedId(), 2);
+  EXPECT_EQ(VisibleIds(), (std::vector<int>{1, 3, 4, 5, 6, 2}));
+}
+
+// A character typed on a cell opens its editor with that character in
+// place of the cell's text (edgoEnterShowEditor), in a focused grid too,
+// and again after the editor was used once.
+class TypingOpensTheEditor : public GridEditTest, public ::testing::WithParamInterface<std::tuple<char, bool>> {};
+
+TEST_P(TypingOpensTheEditor, WithTheCharacterTyped) {
+  const auto [typed, focused] = GetParam();
+  Fill(3);
+  MakeGrid(DirectoryOptions());
+  if (focused) {
+    ASSERT_TRUE(ShowActive(*Form));
+    Grid->SetFocus();
+  }
+  Grid->SetFocusedColumnIndex(2);
+  for (int time = 0; time < 2; ++time) {
+    Grid->Perform(WM_CHAR, static_cast<unsigned char>(typed), 0);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Grid->EditorShown());
+    EXPECT_EQ(Grid->GetEditingText(), std::string(1, typed)) << "time " << time;
+    Grid->InplaceEditor()->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(Grid->EditorShown());
+    if (Data->State() != dsBrowse) Data->Cancel();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, TypingOpensTheEditor,
+                         ::testing::Combine(::testing::Values('7', '-', '+'), ::testing::Bool()));
 
 // A field that fails while the grid reads the records.
 TEST_F(GridEditTest, ALoadThatFailsLeavesTheGridAndTheDataSetUsable) {

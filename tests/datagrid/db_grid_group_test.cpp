@@ -20,6 +20,7 @@
 #include "framework/core/text/text.h"
 #include "grid/tree_list/tree_list_errors.h"
 #include "tests/datagrid/grid_fixture.h"
+#include "tests/framework_gui/gui_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_input.h"
 
@@ -548,6 +549,40 @@ TEST_P(HeaderClickUnderGroups, KeepsTheGroupsOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MultiSort, HeaderClickUnderGroups, ::testing::Bool());
+
+// A name typed into the editor of the focused grid moves its record among
+// its group's rows sorted by name; the dataset stays on the record, with
+// or without bookmarks, focused or not.
+class EditThatResorts : public GroupTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(EditThatResorts, KeepsTheDataSetOnItsRecord) {
+  const auto [bookmarks, focused] = GetParam();
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (!bookmarks) options.Exclude(edgoUseBookmarks);
+  Make(options);
+  if (focused) {
+    ASSERT_TRUE(ShowActive(*Form));
+    Grid->SetFocus();
+  }
+  Col("STREET")->SetGroupIndex(0);
+  Col("NAME")->SetSorted(csUp);
+  ASSERT_EQ(Tree(), "-[3] Lenina[2 5] Mira[1 4 6]");
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  Grid->SetFocusedNodeAndColumn(Grid->FocusedNode()->Parent()->Items(0), 0, true);
+  ASSERT_EQ(CurrentId(), 1);
+  Grid->SetFocusedColumnIndex(Grid->GetVisibleColumnIndex(Col("NAME")->Index()));
+  Grid->ShowEditor();
+  ASSERT_TRUE(Grid->EditorShown());
+  Grid->SetEditingText("Z last");
+  Grid->CloseEditor();
+  ASSERT_EQ(CurrentId(), 1);
+  Data->Post();
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(FocusedId(), 1);
+  EXPECT_EQ(Tree(), "-[3] Lenina[2 5] Mira[4 6 1]");
+}
+
+INSTANTIATE_TEST_SUITE_P(BookmarksFocus, EditThatResorts, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 // --- The group panel --------------------------------------------------------------------------
 

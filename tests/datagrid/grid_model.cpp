@@ -1407,9 +1407,15 @@ bool GridModel::PressKey(unsigned short key, TShiftState shift, char typed, std:
   if (FGrid->EditorShown() && FGrid->InplaceEditor() != nullptr) to = FGrid->InplaceEditor();
   // The character goes to the window the key went to, whatever the key
   // opened or closed.
-  const bool delivered = key == 0 || Deliver(*to, WM_KEYDOWN, key, data, raised);
-  if (typed == 0 || !delivered) return delivered;
-  return Deliver(*to, WM_CHAR, static_cast<unsigned char>(typed), data, raised);
+  // The character comes after its key also when the key raised (the
+  // application showed the error in between).
+  bool delivered = key == 0 || Deliver(*to, WM_KEYDOWN, key, data, raised);
+  if (typed == 0) return delivered;
+  std::string charRaised;
+  delivered = Deliver(*to, WM_CHAR, static_cast<unsigned char>(typed), data, raised != nullptr ? &charRaised : nullptr) &&
+              delivered;
+  if (raised != nullptr && raised->empty()) *raised = charRaised;
+  return delivered;
 }
 
 // A user clicks in the active window: the form becomes it, and the grid
