@@ -433,6 +433,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   TdxDBTreeListColumn* PanelDragColumn(TPoint p, bool& droppable) const;
   // edgoCollapsedReload after a load.
   void MoveIntoCollapsedGroup();
+  // The group rows open before a refresh (by their values, top level
+  // first), opened again once the records stand under their new group rows.
+  void RememberExpandedGroups();
+  void ReopenExpandedGroups();
   // Summaries (db_grid_summary.cpp).
   // Which values a record gives to the group totals of each level.
   struct TSummaryLevel {
@@ -531,6 +535,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   std::unique_ptr<TdxDBGridFilter> FFilter;
   TdxDBGridFilterPopupListBox* FFilterDropDown = nullptr;  // owned as a component
   std::vector<TdxTreeListNode*> FHiddenNodes;
+  std::vector<std::vector<Variant>> FExpandedGroups;
   bool FFilterActive = false;
   bool FFilterDropDownOpen = false;
   // A removed column took conditions with it: refilter once it is gone.

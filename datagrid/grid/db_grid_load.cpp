@@ -138,6 +138,8 @@ void TCustomdxDBGrid::LoadAll() {
     else
       dataSet->Next();
   }
+  if (grouping) ReopenExpandedGroups();
+  FExpandedGroups.clear();
   if (grouping && FOptionsBehavior.Contains(edgoCollapsedReload)) MoveIntoCollapsedGroup();
   RestoreTopRow();
   lock.Close();
@@ -146,6 +148,40 @@ void TCustomdxDBGrid::LoadAll() {
 void TCustomdxDBGrid::LoadNodeFromRecord(TdxDBTreeListControlNode& node) {
   TCustomdxDBTreeListControl::LoadNodeFromRecord(node);
   KeepUnshownSummaryNumbers(node);
+}
+
+namespace {
+
+std::vector<Variant> GroupPath(const TdxTreeListNode* node) {
+  std::vector<Variant> path;
+  for (; node != nullptr; node = node->Parent()) path.insert(path.begin(), static_cast<const TdxDBGridNode*>(node)->GroupValue());
+  return path;
+}
+
+}  // namespace
+
+void TCustomdxDBGrid::RememberExpandedGroups() {
+  FExpandedGroups.clear();
+  if (!HasGrouping()) return;
+  for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Count() > 0 && node->Expanded()) FExpandedGroups.push_back(GroupPath(node));
+}
+
+void TCustomdxDBGrid::ReopenExpandedGroups() {
+  if (FExpandedGroups.empty()) return;
+  const auto same = [this](const std::vector<Variant>& a, const std::vector<Variant>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (CompareGroupValues(a[i], b[i]) != 0) return false;
+    return true;
+  };
+  for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext()) {
+    if (node->Count() == 0 || node->Expanded()) continue;
+    const std::vector<Variant> path = GroupPath(node);
+    if (std::any_of(FExpandedGroups.begin(), FExpandedGroups.end(),
+                    [&](const std::vector<Variant>& open) { return same(open, path); }))
+      node->SetExpanded(true);
+  }
 }
 
 void TCustomdxDBGrid::MoveIntoCollapsedGroup() {
@@ -235,6 +271,8 @@ void TCustomdxDBGrid::RefreshKeepingView() {
   } reset{FRefreshing};
   TdxTreeListUpdateLock lock(*this);
   SaveSelection();
+  // The rows are built anew; the groups the user opened stay open.
+  RememberExpandedGroups();
   FInsertedNode = nullptr;
   ClearNodes();
   ClearSelectedList();

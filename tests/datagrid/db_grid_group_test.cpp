@@ -560,6 +560,11 @@ TEST_P(EditThatResorts, KeepsTheDataSetOnItsRecord) {
   TdxDBGridOptionsDB options = DirectoryOptions();
   if (!bookmarks) options.Exclude(edgoUseBookmarks);
   Make(options);
+  // Open groups stay open over the reload a post makes: the record is in
+  // none that is collapsed.
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoCollapsedReload);
+  Grid->SetOptionsBehavior(behavior);
   if (focused) {
     ASSERT_TRUE(ShowActive(*Form));
     Grid->SetFocus();
@@ -567,6 +572,14 @@ TEST_P(EditThatResorts, KeepsTheDataSetOnItsRecord) {
   Col("STREET")->SetGroupIndex(0);
   Col("NAME")->SetSorted(csUp);
   ASSERT_EQ(Tree(), "-[3] Lenina[2 5] Mira[1 4 6]");
+  // An edit of another record first, posted.
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(5), {}));
+  Grid->SetFocusedColumnIndex(Grid->GetVisibleColumnIndex(Col("NAME")->Index()));
+  Grid->ShowEditor();
+  ASSERT_TRUE(Grid->EditorShown());
+  Grid->SetEditingText("Resident 5");
+  Grid->CloseEditor();
+  if (Data->State() == dsEdit) Data->Post();
   ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
   Grid->SetFocusedNodeAndColumn(Grid->FocusedNode()->Parent()->Items(0), 0, true);
   ASSERT_EQ(CurrentId(), 1);

@@ -803,6 +803,11 @@ void GridModel::GridEdit() {
     LeftTheFilter(edited);
     return;
   }
+  if (CurrentId() != id && MovedToCollapsedGroup(id)) {
+    FRecords[static_cast<std::size_t>(at)] = edited;
+    Note("grid edit " + field + " of " + std::to_string(id) + ": the grid moved on to " + std::to_string(CurrentId()));
+    return;
+  }
   if (CurrentId() != id) {
     Fail() << "the edit of row " << id << " went to record " << CurrentId();
     return;
@@ -811,6 +816,23 @@ void GridModel::GridEdit() {
   if (FData.FieldByName(field)->AsString() != text)
     Fail() << "record " << id << " holds " << FData.FieldByName(field)->AsString() << ", not " << text;
   FRecords[static_cast<std::size_t>(IndexOf(id))] = now;
+}
+
+// A grid that reloads after a post and keeps collapsed groups closed
+// (edgoCollapsedReload) moves the dataset on to the first record of the
+// collapsed group that holds the record: the focus then stands on that
+// group's row.
+bool GridModel::MovedToCollapsedGroup(int id) const {
+  if (!FGrid->OptionsBehavior().Contains(edgoCollapsedReload) || FGrouping.empty()) return false;
+  const TdxTreeListNode* focused = FGrid->FocusedNode();
+  if (focused == nullptr || focused->Count() == 0 || focused->Expanded()) return false;
+  const TdxTreeListNode* first = focused;
+  while (first->Count() > 0) first = first->GetFirstChild();
+  if (RowId(first) != CurrentId()) return false;
+  for (const TdxTreeListNode* node = focused->GetFirstChild(); node != nullptr && node->HasAsParent(focused);
+       node = node->GetNext())
+    if (node->Count() == 0 && RowId(node) == id) return true;
+  return false;
 }
 
 void GridModel::GridInsert() {

@@ -180,6 +180,7 @@ class GridModel {
   std::vector<TdxTreeListNode*> ShownRows() const;
   std::string RowName(const TdxTreeListNode* node) const;
   bool ColumnOnScreen(const std::string& field) const;
+  bool MovedToCollapsedGroup(int id) const;
   bool ActivateForm();
 
   TConfig FConfig;
