@@ -119,6 +119,8 @@ void TCustomdxDBGrid::LoadAll() {
               });
   }
   if (grouping) GroupLeaves(leaves);
+  if (grouping) ReopenExpandedGroups();
+  FExpandedGroups.clear();
   SortNodes();
   AddGroupSummaries(summaryValues > 0 ? &groupValues : nullptr);
   FinishSummaries(true);
@@ -138,8 +140,6 @@ void TCustomdxDBGrid::LoadAll() {
     else
       dataSet->Next();
   }
-  if (grouping) ReopenExpandedGroups();
-  FExpandedGroups.clear();
   if (grouping && FOptionsBehavior.Contains(edgoCollapsedReload)) MoveIntoCollapsedGroup();
   RestoreTopRow();
   lock.Close();
@@ -175,13 +175,17 @@ void TCustomdxDBGrid::ReopenExpandedGroups() {
       if (CompareGroupValues(a[i], b[i]) != 0) return false;
     return true;
   };
+  bool opened = false;
   for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext()) {
     if (node->Count() == 0 || node->Expanded()) continue;
     const std::vector<Variant> path = GroupPath(node);
     if (std::any_of(FExpandedGroups.begin(), FExpandedGroups.end(),
-                    [&](const std::vector<Variant>& open) { return same(open, path); }))
+                    [&](const std::vector<Variant>& open) { return same(open, path); })) {
       node->SetExpanded(true);
+      opened = true;
+    }
   }
+  if (opened) RebuildVisibleOrder();
 }
 
 void TCustomdxDBGrid::MoveIntoCollapsedGroup() {
