@@ -365,6 +365,31 @@ TEST_P(TypingOpensTheEditor, WithTheCharacterTyped) {
 INSTANTIATE_TEST_SUITE_P(Characters, TypingOpensTheEditor,
                          ::testing::Combine(::testing::Values('7', '-', '+'), ::testing::Bool()));
 
+// Tab past the last column (Shift+Tab before the first) goes on to the
+// next (previous) record with tloTabThrough, past the rows the record
+// window holds too.
+TEST_F(GridEditTest, TabThroughGoesOnPastTheRecordWindow) {
+  Fill(30);
+  MakeGrid(RecordWindowOptions());
+  ASSERT_TRUE(Grid->OptionsBehavior().Contains(edgoTabThrough));
+  Data->MoveBy(9);
+  Grid->SetFocusedColumnIndex(2);
+  ASSERT_EQ(FocusedId(), 10);
+  Press(VK_TAB);
+  EXPECT_EQ(CurrentId(), 11);
+  EXPECT_EQ(FocusedId(), 11);
+  EXPECT_EQ(Grid->FocusedColumnIndex(), 0);
+  Data->First();
+  Press(VK_TAB, {ssShift});
+  EXPECT_EQ(CurrentId(), 1) << "nothing before the first record";
+  Data->Last();
+  Data->MoveBy(-9);
+  ASSERT_EQ(Grid->FocusedAbsoluteIndex(), 0) << "the record stands in the window's top row";
+  Press(VK_TAB, {ssShift});
+  EXPECT_EQ(CurrentId(), 20);
+  EXPECT_EQ(Grid->FocusedColumnIndex(), 2);
+}
+
 // A field that fails while the grid reads the records.
 TEST_F(GridEditTest, ALoadThatFailsLeavesTheGridAndTheDataSetUsable) {
   Fill(50);

@@ -1704,7 +1704,9 @@ void GridModel::Keystroke() {
   if (!rowSelect && FGrid->FocusedColumnIndex() != targetColumn)
     Fail() << choice.Name << " from column " << column << " of " << columns << " focuses column "
            << FGrid->FocusedColumnIndex() << ", expected " << targetColumn;
-  if (!window && Navigates() && expectedId >= 0 && CurrentId() != expectedId)
+  // The dataset follows a focus that moves (a focus left on a row while
+  // the dataset stands on a record the grid's filter hides stays so).
+  if (!window && Navigates() && expectedId >= 0 && target != at && CurrentId() != expectedId)
     Fail() << choice.Name << " focused row " << expectedId << ", the dataset stands on " << CurrentId();
 }
 
