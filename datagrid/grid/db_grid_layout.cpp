@@ -120,10 +120,14 @@ void TCustomdxDBGrid::SaveColumnLayout(TdxRegIniWrapper& store, TdxTreeListColum
 
 void TCustomdxDBGrid::LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column,
                                        const std::string& section) {
-  TCustomdxDBTreeListControl::LoadColumnLayout(store, column, section);
+  // The grouping first: joining or leaving it hides or shows the column
+  // and decides whether its sort is a group order, and the stored
+  // visibility and sort that follow must have the last word.
   auto* dbColumn = dynamic_cast<TdxDBTreeListColumn*>(&column);
+  if (dbColumn != nullptr)
+    dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
+  TCustomdxDBTreeListControl::LoadColumnLayout(store, column, section);
   if (dbColumn == nullptr) return;
-  dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
   dbColumn->SetSummaryFooterField(store.ReadTextValue(section, "SummaryFooterField", dbColumn->SummaryFooterField()));
   dbColumn->SetSummaryFooterType(
       SummaryTypeOf(store.ReadIntegerValue(section, "SummaryFooterType", dbColumn->SummaryFooterType())));

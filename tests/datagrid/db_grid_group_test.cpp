@@ -1401,6 +1401,29 @@ class GroupLayoutTest : public GroupTest {
   TTempFolder Folder;
 };
 
+// A stored layout brings back each column's grouping, sort and visibility
+// together, whatever the columns did since: a column grouped since it was
+// stored hidden is hidden again once out of the grouping, and a column
+// stored grouping gets its order back without clearing the others' sort.
+TEST_F(GroupLayoutTest, GroupingSortAndVisibilityComeBackTogether) {
+  Make();
+  Col("STREET")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  Col("NAME")->SetSorted(csDown);
+  Col("HOUSE")->SetVisible(false);
+  const std::string file = Folder.Path() + "/layout.ini";
+  Grid->SaveLayoutToIniFile(file);
+  Col("STREET")->SetGroupIndex(-1);
+  Col("HOUSE")->SetGroupIndex(0);
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_EQ(Col("STREET")->GroupIndex(), 0);
+  EXPECT_EQ(Col("HOUSE")->GroupIndex(), -1);
+  EXPECT_FALSE(Col("HOUSE")->Visible());
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("NAME")->Sorted(), csDown);
+  EXPECT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
+}
+
 TEST_F(GroupLayoutTest, GroupingPanelsAndSummaryGroupsComeBackOntoTheGroupsThatExist) {
   Make();
   int handled = 0;
