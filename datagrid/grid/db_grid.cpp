@@ -130,9 +130,13 @@ void TCustomdxDBGrid::SetOptionsBehavior(const TdxDBGridOptionsBehavior& value) 
   TdxTreeListUpdateLock lock(*this);
   const bool sortingChanged = value.Contains(edgoAutoSort) != FOptionsBehavior.Contains(edgoAutoSort) ||
                               value.Contains(edgoMultiSort) != FOptionsBehavior.Contains(edgoMultiSort);
+  // The group values and sort keys of the loaded records were made with
+  // or without case: they are made again.
+  const bool caseChanged = value.Contains(edgoCaseInsensitive) != FOptionsBehavior.Contains(edgoCaseInsensitive);
   FOptionsBehavior = value;
   ApplyTreeListOptions();
   if (sortingChanged) ClearSortedColumns();
+  if (caseChanged && LinkActive() && IsLoadAllMode() && !IsLoading()) RefreshKeepingView();
   lock.Close();
 }
 

@@ -597,6 +597,33 @@ TEST_P(EditThatResorts, KeepsTheDataSetOnItsRecord) {
 
 INSTANTIATE_TEST_SUITE_P(BookmarksFocus, EditThatResorts, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
+// Switching case-insensitive grouping and sorting at run time regroups
+// and re-sorts what is loaded: mira and Mira become one group, and back.
+class CaseSwitchedAtRunTime : public GroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CaseSwitchedAtRunTime, RegroupsTheLoadedRecords) {
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (GetParam()) options.Include(edgoSmartRefresh);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  Data->Edit();
+  Data->FieldByName("STREET")->SetAsString("mira");
+  Data->Post();
+  Make(options);
+  Col("STREET")->SetGroupIndex(0);
+  ASSERT_EQ(Tree(), "-[3] Lenina[2 5] mira[4] Mira[1 6]");
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoCaseInsensitive);
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(Grid->Count(), 3);
+  ASSERT_EQ(Grid->Count(), 3);
+  EXPECT_EQ(Grid->Items(2)->Count(), 3);
+  behavior.Exclude(edgoCaseInsensitive);
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(Tree(), "-[3] Lenina[2 5] mira[4] Mira[1 6]");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartRefresh, CaseSwitchedAtRunTime, ::testing::Bool());
+
 // --- The group panel --------------------------------------------------------------------------
 
 TEST_F(GroupTest, PanelGrowsByHalfARowPerGroupingColumnAndHitsAsTopPanel) {
