@@ -136,7 +136,10 @@ void TCustomdxDBGrid::SetOptionsBehavior(const TdxDBGridOptionsBehavior& value) 
   FOptionsBehavior = value;
   ApplyTreeListOptions();
   if (sortingChanged) ClearSortedColumns();
-  if (caseChanged && LinkActive() && IsLoadAllMode() && !IsLoading()) RefreshKeepingView();
+  if (caseChanged && LinkActive() && IsLoadAllMode() && !IsLoading()) {
+    RefreshKeepingView();
+    FocusNodeOfCurrentRecord();
+  }
   lock.Close();
 }
 

@@ -611,9 +611,12 @@ TEST_P(CaseSwitchedAtRunTime, RegroupsTheLoadedRecords) {
   Make(options);
   Col("STREET")->SetGroupIndex(0);
   ASSERT_EQ(Tree(), "-[3] Lenina[2 5] mira[4] Mira[1 6]");
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
   TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
   behavior.Include(edgoCaseInsensitive);
   Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(CurrentId(), 4);
+  EXPECT_EQ(FocusedId(), 4) << "the focus stays on the current record";
   EXPECT_EQ(Grid->Count(), 3);
   ASSERT_EQ(Grid->Count(), 3);
   EXPECT_EQ(Grid->Items(2)->Count(), 3);
