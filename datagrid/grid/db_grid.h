@@ -169,6 +169,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void ColumnSorted(TdxTreeListColumn* column) override;
   void ColumnUnsorted(TdxTreeListColumn* column) override;
   void BeforeColumnSort(TdxTreeListColumn* column) override;
+  // Clears the records' sort; a grouping column's sort is its groups'
+  // order and stays.
+  void ClearSortedColumns() override;
   void EndUpdate() override;
   // Sorts the leaves by the sorted columns.
   void SortNodes();

@@ -326,6 +326,24 @@ void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
   EndSortUpdate();
 }
 
+void TCustomdxDBGrid::ClearSortedColumns() {
+  std::vector<TdxTreeListColumn*> sorted;
+  for (int i = 0; i < SortedColumnCount(); ++i) {
+    TdxTreeListColumn* column = SortedColumns(i);
+    const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
+    if (dbColumn == nullptr || dbColumn->GroupIndex() < 0) sorted.push_back(column);
+  }
+  if (sorted.empty()) return;
+  BeginSortUpdate();
+  try {
+    for (TdxTreeListColumn* column : sorted) column->SetSorted(csNone);
+  } catch (...) {
+    EndSortUpdate();
+    throw;
+  }
+  EndSortUpdate();
+}
+
 void TCustomdxDBGrid::ColumnUnsorted(TdxTreeListColumn* column) {
   // The load order first, then the keys that remain: one sort, when the
   // change ends.

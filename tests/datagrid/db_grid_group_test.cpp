@@ -627,6 +627,29 @@ TEST_P(CaseSwitchedAtRunTime, RegroupsTheLoadedRecords) {
 
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, CaseSwitchedAtRunTime, ::testing::Bool());
 
+// An option whose switch clears the sorting (ANSI sorting, sorting on
+// click, multi-sort) clears the records' sort; the grouping columns keep
+// their groups' order.
+class SortClearingOption : public GroupTest, public ::testing::WithParamInterface<TdxDBGridOptionBehavior> {};
+
+TEST_P(SortClearingOption, KeepsTheGroupsOrder) {
+  Make();
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoMultiSort);
+  Grid->SetOptionsBehavior(behavior);
+  Col("STREET")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  Col("NAME")->SetSorted(csDown);
+  ASSERT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
+  behavior.Contains(GetParam()) ? behavior.Exclude(GetParam()) : behavior.Include(GetParam());
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
+  EXPECT_EQ(Tree(), "Mira[1 4 6] Lenina[2 5] -[3]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SortClearingOption, ::testing::Values(edgoAnsiSort, edgoAutoSort, edgoMultiSort));
+
 // --- The group panel --------------------------------------------------------------------------
 
 TEST_F(GroupTest, PanelGrowsByHalfARowPerGroupingColumnAndHitsAsTopPanel) {
