@@ -387,6 +387,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   bool IsLevelFooter(int level) const override;
   // Stored layout (db_grid_layout.cpp).
   void SaveControlLayout(TdxRegIniWrapper& store, const std::string& base) override;
+  void BeginLayoutLoad() override;
+  void EndLayoutLoad() override;
   void LoadControlLayout(TdxRegIniWrapper& store, const std::string& base) override;
   void SaveColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;
   void LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column, const std::string& section) override;

@@ -68,6 +68,19 @@ void TCustomdxDBGrid::SaveControlLayout(TdxRegIniWrapper& store, const std::stri
   SaveFilterLayout(store, base);
 }
 
+// The stored sorts come back as stored: no column's sort clears another's
+// while the columns are read (a column stored grouping is not grouping yet
+// when its sort is set).
+void TCustomdxDBGrid::BeginLayoutLoad() {
+  TCustomdxDBTreeListControl::BeginLayoutLoad();
+  BeginSortUpdate();
+}
+
+void TCustomdxDBGrid::EndLayoutLoad() {
+  EndSortUpdate();
+  TCustomdxDBTreeListControl::EndLayoutLoad();
+}
+
 void TCustomdxDBGrid::LoadControlLayout(TdxRegIniWrapper& store, const std::string& base) {
   TCustomdxDBTreeListControl::LoadControlLayout(store, base);
   SetShowGroupPanel(store.ReadBooleanValue(base, "ShowGroupPanel", ShowGroupPanel()));
@@ -120,14 +133,13 @@ void TCustomdxDBGrid::SaveColumnLayout(TdxRegIniWrapper& store, TdxTreeListColum
 
 void TCustomdxDBGrid::LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColumn& column,
                                        const std::string& section) {
-  // The grouping first: joining or leaving it hides or shows the column
-  // and decides whether its sort is a group order, and the stored
-  // visibility and sort that follow must have the last word.
-  auto* dbColumn = dynamic_cast<TdxDBTreeListColumn*>(&column);
-  if (dbColumn != nullptr)
-    dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
   TCustomdxDBTreeListControl::LoadColumnLayout(store, column, section);
+  auto* dbColumn = dynamic_cast<TdxDBTreeListColumn*>(&column);
   if (dbColumn == nullptr) return;
+  dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
+  // Leaving the grouping shows a column: the stored visibility has the
+  // last word.
+  if (dbColumn->GroupIndex() < 0) column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
   dbColumn->SetSummaryFooterField(store.ReadTextValue(section, "SummaryFooterField", dbColumn->SummaryFooterField()));
   dbColumn->SetSummaryFooterType(
       SummaryTypeOf(store.ReadIntegerValue(section, "SummaryFooterType", dbColumn->SummaryFooterType())));
