@@ -9,6 +9,11 @@
 // shown, moved and bound to other fields, whatever they sort, filter, group
 // or total; bands added, hidden, shown, moved and freed; the layout stored
 // and loaded back; and the grid turned into a default-fields grid and back.
+// A user's input is delivered as the window system delivers it, through
+// the control's window procedure: clicks on headers (with Shift and Ctrl),
+// the keys that move the focus, typing that searches, and typing into the
+// cell editor; each predicts the row, column and record it leaves focused
+// or the value it leaves in the record.
 // After every step Verify compares the grid with the records, worked out
 // here from a record list the model keeps beside the dataset.
 
