@@ -137,9 +137,9 @@ void TCustomdxDBGrid::LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColum
   auto* dbColumn = dynamic_cast<TdxDBTreeListColumn*>(&column);
   if (dbColumn == nullptr) return;
   dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
-  // Leaving the grouping shows a column: the stored visibility has the
-  // last word.
-  if (dbColumn->GroupIndex() < 0) column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
+  // Joining or leaving the grouping hides or shows a column (as
+  // edgoNotHideColumn says now): the stored visibility has the last word.
+  column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
   dbColumn->SetSummaryFooterField(store.ReadTextValue(section, "SummaryFooterField", dbColumn->SummaryFooterField()));
   dbColumn->SetSummaryFooterType(
       SummaryTypeOf(store.ReadIntegerValue(section, "SummaryFooterType", dbColumn->SummaryFooterType())));

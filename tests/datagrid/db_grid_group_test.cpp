@@ -1477,6 +1477,28 @@ TEST_F(GroupLayoutTest, GroupingSortAndVisibilityComeBackTogether) {
   EXPECT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
 }
 
+// A grouping column stored hidden stays hidden when the layout comes back
+// while edgoNotHideColumn keeps grouping columns shown.
+TEST_F(GroupLayoutTest, AGroupingColumnStoredHiddenStaysHidden) {
+  Make();
+  Col("HOUSE")->SetGroupIndex(0);
+  ASSERT_FALSE(Col("HOUSE")->Visible());
+  TdxDBGridOptionsCustomize customize = Grid->OptionsCustomize();
+  customize.Include(edgoNotHideColumn);
+  Grid->SetOptionsCustomize(customize);
+  const std::string file = Folder.Path() + "/layout.ini";
+  Grid->SaveLayoutToIniFile(file);
+  // A column read after it takes the first place: the grouping column
+  // changes its place when the layout is read.
+  Col("AMOUNT")->SetGroupIndex(0);
+  ASSERT_EQ(Col("HOUSE")->GroupIndex(), 1);
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_EQ(Col("HOUSE")->GroupIndex(), 0);
+  EXPECT_EQ(Col("AMOUNT")->GroupIndex(), -1);
+  EXPECT_FALSE(Col("HOUSE")->Visible());
+  EXPECT_TRUE(Col("AMOUNT")->Visible());
+}
+
 TEST_F(GroupLayoutTest, GroupingPanelsAndSummaryGroupsComeBackOntoTheGroupsThatExist) {
   Make();
   int handled = 0;
