@@ -138,8 +138,11 @@ void TCustomdxDBGrid::LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColum
   if (dbColumn == nullptr) return;
   dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
   // Joining or leaving the grouping hides or shows a column (as
-  // edgoNotHideColumn says now): the stored visibility has the last word.
+  // edgoNotHideColumn says now) and leaving it clears its sort: the stored
+  // visibility and sort have the last word.
   column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
+  const int sorted = store.ReadIntegerValue(section, "Sorted", static_cast<int>(column.Sorted()));
+  if (sorted >= csNone && sorted <= csUp) column.SetSorted(static_cast<TdxTreeListColumnSort>(sorted));
   dbColumn->SetSummaryFooterField(store.ReadTextValue(section, "SummaryFooterField", dbColumn->SummaryFooterField()));
   dbColumn->SetSummaryFooterType(
       SummaryTypeOf(store.ReadIntegerValue(section, "SummaryFooterType", dbColumn->SummaryFooterType())));

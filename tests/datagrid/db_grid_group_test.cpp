@@ -1468,7 +1468,11 @@ TEST_F(GroupLayoutTest, GroupingSortAndVisibilityComeBackTogether) {
   Grid->SaveLayoutToIniFile(file);
   Col("STREET")->SetGroupIndex(-1);
   Col("HOUSE")->SetGroupIndex(0);
+  // A column stored sorting the records groups now: it leaves the
+  // grouping with its sort.
+  Col("NAME")->SetGroupIndex(1);
   Grid->LoadLayoutFromIniFile(file);
+  EXPECT_EQ(Col("NAME")->GroupIndex(), -1);
   EXPECT_EQ(Col("STREET")->GroupIndex(), 0);
   EXPECT_EQ(Col("HOUSE")->GroupIndex(), -1);
   EXPECT_FALSE(Col("HOUSE")->Visible());
