@@ -2075,7 +2075,10 @@ std::string GridModel::Verify() {
                     for (const TRec* rec : inDataSet) ids.push_back(rec->Id);
                     return IdsText(ids);
                   }() << "\n";
-    if (FGrid->FocusedNode() != nullptr && position(current) >= 0 && RowId(FGrid->FocusedNode()) != current)
+    // Without navigation the partial window's focus moves without the
+    // dataset (the user's keys move it so).
+    if (Navigates() && FGrid->FocusedNode() != nullptr && position(current) >= 0 &&
+        RowId(FGrid->FocusedNode()) != current)
       problems << "the focused row shows " << RowId(FGrid->FocusedNode()) << ", the dataset stands on " << current
                << "\n";
     return problems.str();
