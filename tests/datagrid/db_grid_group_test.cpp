@@ -650,6 +650,33 @@ TEST_P(SortClearingOption, KeepsTheGroupsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Options, SortClearingOption, ::testing::Values(edgoAnsiSort, edgoAutoSort, edgoMultiSort));
 
+// End in row select goes to the last row shown, a collapsed group's row
+// too; the dataset goes to that group's first record.
+class EndInRowSelect : public GroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndInRowSelect, FocusesACollapsedLastGroup) {
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (GetParam()) options.Include(edgoSmartRefresh);
+  Make(options);
+  TdxDBGridOptionsView view = Grid->OptionsView();
+  view.Include(edgoRowSelect);
+  Grid->SetOptionsView(view);
+  Col("STREET")->SetGroupIndex(0);
+  Col("HOUSE")->SetGroupIndex(1);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(2), {}));
+  for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+  TdxTreeListNode* mira = Grid->Items(Grid->Count() - 1);
+  mira->SetExpanded(false);
+  ASSERT_EQ(FocusedId(), 2);
+  TKey key = VK_END;
+  Grid->KeyDown(key, {});
+  EXPECT_EQ(Grid->FocusedNode(), mira);
+  EXPECT_FALSE(mira->Expanded());
+  EXPECT_TRUE(CurrentId() == 1 || CurrentId() == 4 || CurrentId() == 6) << CurrentId();
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartRefresh, EndInRowSelect, ::testing::Bool());
+
 // --- The group panel --------------------------------------------------------------------------
 
 TEST_F(GroupTest, PanelGrowsByHalfARowPerGroupingColumnAndHitsAsTopPanel) {
