@@ -53,23 +53,6 @@ bool TCustomdxDBTreeListControl::IsDataEmpty() const {
 
 void TCustomdxDBTreeListControl::UpdateData() { CloseEditor(); }
 
-void TCustomdxDBTreeListControl::ClearSortedColumns() {
-  std::vector<TdxTreeListColumn*> cleared;
-  for (int i = 0; i < SortedColumnCount(); ++i) {
-    const auto* column = dynamic_cast<const TdxDBTreeListColumn*>(SortedColumns(i));
-    if (column == nullptr || column->GroupIndex() < 0) cleared.push_back(SortedColumns(i));
-  }
-  if (cleared.empty()) return;
-  BeginSortUpdate();
-  try {
-    for (TdxTreeListColumn* column : cleared) column->SetSorted(csNone);
-  } catch (...) {
-    EndSortUpdate();
-    throw;
-  }
-  EndSortUpdate();
-}
-
 void TCustomdxDBTreeListControl::RecheckEditValue() {
   if (State() != tsEditing) return;
   TdxDBTreeListColumn* column = DBColumn(FocusedColumnAbsoluteIndex());

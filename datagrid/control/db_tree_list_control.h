@@ -184,11 +184,11 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   // case): over the nodes when every record is loaded, else through the
   // dataset, going round once at most.
   virtual bool LocateByText(int absoluteColumn, const std::string& text, bool forward, bool next);
-  // The incremental search's step (mode 0 from the focused row, 1 backwards
-  // from the one before, 2 forwards from the one after): over the rows when
-  // every record is loaded, else through the dataset above, node being the
-  // row of the record found.
-  bool LocateByText(int absoluteColumn, const std::string& text, int mode, TdxTreeListNode*& node) override;
+  // The incremental search's step: the nodes' own search when every
+  // record is loaded, else the dataset's walk above (mode 0 from the
+  // current record on, 2 from the next, 1 backwards from the one before),
+  // which the focus then follows.
+  bool LocateByText(int columnIndex, const std::string& text, int mode, TdxTreeListNode*& node) override;
   void WMHScroll(int code, int pos) override;
 
   // --- Editing and the tree list's questions -------------------------------------------
@@ -225,9 +225,6 @@ class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   void MoveColumn(int fromIndex, int toIndex) override;
   virtual void MoveColumnNodeData(int fromIndex, int toIndex);
   int CompareEqualNodes(const TdxTreeListNode* node1, const TdxTreeListNode* node2) const override;
-  // A grouping column's sort is the order of its group rows, not a sort
-  // key a user set: clearing the sorts leaves it standing.
-  void ClearSortedColumns() override;
   void LayoutRecalculated() override;
   void DoExit() override;
   int GetRowIndicatorKind(const TdxTreeListNode* node) const override;

@@ -51,15 +51,26 @@ bool TCustomdxDBTreeListControl::LocateByText(int absoluteColumn, const std::str
     // dataset's comparison (a bookmark's bytes may differ for the same
     // record), and in any case after every record was visited once, so a
     // dataset whose bookmarks never compare equal still cannot keep it going.
-    const int records = dataSet->RecordCount();
-    const int limit = records >= 0 ? records + 1 : INT_MAX;
+    // A dataset that fetches as it goes counts only what it has read: the
+    // count is taken again where the walk goes round, every record read.
+    const auto limitOf = [&] {
+      const int records = dataSet->RecordCount();
+      return records >= 0 ? records + 1 : INT_MAX;
+    };
+    int limit = limitOf();
     for (int step = 0; step < limit; ++step) {
       if (forward) {
         dataSet->MoveToNext();
-        if (dataSet->Eof()) dataSet->MoveToFirst();
+        if (dataSet->Eof()) {
+          dataSet->MoveToFirst();
+          limit = std::max(limit, limitOf());
+        }
       } else {
         dataSet->MoveToPrior();
-        if (dataSet->Bof()) dataSet->MoveToLast();
+        if (dataSet->Bof()) {
+          dataSet->MoveToLast();
+          limit = std::max(limit, limitOf());
+        }
       }
       if (dataSet->CompareBookmarks(dataSet->GetBookmark(), start) == 0) break;
       if (StartsWithIgnoringCase(field->AsString(), text)) {
@@ -72,13 +83,11 @@ bool TCustomdxDBTreeListControl::LocateByText(int absoluteColumn, const std::str
   return found;
 }
 
-bool TCustomdxDBTreeListControl::LocateByText(int absoluteColumn, const std::string& text, int mode,
+bool TCustomdxDBTreeListControl::LocateByText(int columnIndex, const std::string& text, int mode,
                                              TdxTreeListNode*& node) {
-  if (AllRecordsLoaded()) return TCustomdxTreeListControl::LocateByText(absoluteColumn, text, mode, node);
-  // Only some records have rows: the dataset is searched, and the rows
-  // follow the record it stops on.
+  if (AllRecordsLoaded()) return TCustomdxTreeListControl::LocateByText(columnIndex, text, mode, node);
   node = nullptr;
-  if (text.empty() || !LocateByText(absoluteColumn, text, mode != 1, mode != 0)) return false;
+  if (text.empty() || !LocateByText(columnIndex, text, mode != 1, mode != 0)) return false;
   node = FocusedNode();
   return node != nullptr;
 }

@@ -130,20 +130,19 @@ void TCustomdxDBGrid::SetOptionsBehavior(const TdxDBGridOptionsBehavior& value) 
   TdxTreeListUpdateLock lock(*this);
   const bool sortingChanged = value.Contains(edgoAutoSort) != FOptionsBehavior.Contains(edgoAutoSort) ||
                               value.Contains(edgoMultiSort) != FOptionsBehavior.Contains(edgoMultiSort);
+  // The group values and sort keys of the loaded records were made with
+  // or without case, by the locale's order or not: they are made again.
   const bool comparisonChanged =
       value.Contains(edgoCaseInsensitive) != FOptionsBehavior.Contains(edgoCaseInsensitive) ||
       value.Contains(edgoAnsiSort) != FOptionsBehavior.Contains(edgoAnsiSort);
   FOptionsBehavior = value;
   ApplyTreeListOptions();
   if (sortingChanged) ClearSortedColumns();
+  if (comparisonChanged && LinkActive() && IsLoadAllMode() && !IsLoading()) {
+    RefreshKeepingView();
+    FocusNodeOfCurrentRecord();
+  }
   lock.Close();
-  // The group rows were made, and the records sorted, by the old way of
-  // comparing texts: values that now compare equal would stay in groups of
-  // their own, and a record's row found by the new comparison would not
-  // be where the old one put it.
-  if (comparisonChanged && !IsBufferMode() && LinkActive() && !IsLoading() &&
-      (GroupColumnCount() > 0 || SortedColumnCount() > 0))
-    ActiveChanged(true);
 }
 
 void TCustomdxDBGrid::SetOptionsCustomize(const TdxDBGridOptionsCustomize& value) {

@@ -141,6 +141,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // --- Focus and the dataset's position (db_grid_focus.cpp) -------------------------------
   void SetFocusedNodeAndColumn(TdxTreeListNode* node, int columnIndex, bool makeVisible) override;
   TdxTreeListNode* GetRelativeNode(TdxTreeListNode* node, TdxRelativeNodeKind kind, bool flag) const override;
+  // A row index in the record window stands for a record: the dataset
+  // moves by the rows between it and the active record, past the rows the
+  // window holds too (a page move, Ctrl+Up and Ctrl+Down).
+  void FocusAbsoluteIndex(int index) override;
   // The node of the current record found by its key and focused.
   void FocusNodeOfCurrentRecord();
   // Moves the dataset onto the node's record; false when it did not move.
@@ -165,6 +169,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   void ColumnSorted(TdxTreeListColumn* column) override;
   void ColumnUnsorted(TdxTreeListColumn* column) override;
   void BeforeColumnSort(TdxTreeListColumn* column) override;
+  // Clears the records' sort; a grouping column's sort is its groups'
+  // order and stays.
+  void ClearSortedColumns() override;
   void EndUpdate() override;
   // Sorts the leaves by the sorted columns.
   void SortNodes();
@@ -194,6 +201,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   // first when it stands on a record the filter hides.
   bool CanEditorModify() override;
   void KeyDown(TKey& key, TShiftState shift) override;
+  // Typing is the key handler's too: a search the characters run moves
+  // the dataset without ending itself.
+  void KeyPress(char& key) override;
   void DblClick() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   // The node made for the record being inserted (nil when none).
@@ -428,6 +438,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   TdxDBTreeListColumn* PanelDragColumn(TPoint p, bool& droppable) const;
   // edgoCollapsedReload after a load.
   void MoveIntoCollapsedGroup();
+  // The group rows open before a refresh (by their values, top level
+  // first), opened again once the records stand under their new group rows.
+  void RememberExpandedGroups();
+  void ReopenExpandedGroups();
   // Summaries (db_grid_summary.cpp).
   // Which values a record gives to the group totals of each level.
   struct TSummaryLevel {
@@ -529,6 +543,7 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl, public TdxSummaryGrou
   std::unique_ptr<TdxDBGridFilter> FFilter;
   TdxDBGridFilterPopupListBox* FFilterDropDown = nullptr;  // owned as a component
   std::vector<TdxTreeListNode*> FHiddenNodes;
+  std::vector<std::vector<Variant>> FExpandedGroups;
   bool FFilterActive = false;
   bool FFilterDropDownOpen = false;
   // A removed column took conditions with it: refilter once it is gone.

@@ -336,6 +336,11 @@ void TCustomdxDBGrid::KeyDown(TKey& key, TShiftState shift) {
   scope.Close();
 }
 
+void TCustomdxDBGrid::KeyPress(char& key) {
+  const TRestoreOnExit<bool> inKeyHandler(FInKeyHandler, true);
+  TCustomdxDBTreeListControl::KeyPress(key);
+}
+
 bool TCustomdxDBGrid::KeyDownRecordWindow(TKey& key, TShiftState shift) {
   if (!LinkActive()) return false;
   TDataSet* dataSet = DataSet();
@@ -374,11 +379,6 @@ bool TCustomdxDBGrid::KeyDownRecordWindow(TKey& key, TShiftState shift) {
         if (editing && dataSet->Eof() && FOptionsDB.Contains(edgoCanAppend) && FOptionsDB.Contains(edgoCanInsert))
           AppendRecord();
       }
-      key = 0;
-      return true;
-    case VK_PRIOR:
-    case VK_NEXT:
-      dataSet->MoveBy(key == VK_PRIOR ? -RowsInView() : RowsInView());
       key = 0;
       return true;
     case VK_INSERT:

@@ -109,6 +109,15 @@ void TCustomdxDBGrid::SetFocusedNodeAndColumn(TdxTreeListNode* node, int columnI
   TCustomdxDBTreeListControl::SetFocusedNodeAndColumn(node, columnIndex, makeVisible);
 }
 
+void TCustomdxDBGrid::FocusAbsoluteIndex(int index) {
+  if (!IsBufferMode() || !LinkActive() || Count() == 0) {
+    TCustomdxDBTreeListControl::FocusAbsoluteIndex(index);
+    return;
+  }
+  const int distance = index - FDataLink->ActiveRecord();
+  if (distance != 0) DataSet()->MoveBy(distance);
+}
+
 TdxTreeListNode* TCustomdxDBGrid::GetRelativeNode(TdxTreeListNode* node, TdxRelativeNodeKind kind, bool flag) const {
   if (AllRecordsLoaded() || !LinkActive()) return TCustomdxDBTreeListControl::GetRelativeNode(node, kind, flag);
   TDataSet* dataSet = DataSet();

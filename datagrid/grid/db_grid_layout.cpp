@@ -144,16 +144,15 @@ void TCustomdxDBGrid::LoadColumnLayout(TdxRegIniWrapper& store, TdxTreeListColum
   TCustomdxDBTreeListControl::LoadColumnLayout(store, column, section);
   auto* dbColumn = dynamic_cast<TdxDBTreeListColumn*>(&column);
   if (dbColumn == nullptr) return;
-  const int grouped = dbColumn->GroupIndex();
-  dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", grouped));
-  if ((dbColumn->GroupIndex() >= 0) != (grouped >= 0)) {
-    // Joining or leaving the grouping shows or hides the column and sets or
-    // clears its sort; the stored layout says how the user left them.
-    column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
-    const int sorted = store.ReadIntegerValue(section, "Sorted", static_cast<int>(column.Sorted()));
-    if (sorted >= csNone && sorted <= csUp && (sorted != csNone || dbColumn->GroupIndex() < 0))
-      column.SetSorted(static_cast<TdxTreeListColumnSort>(sorted));
-  }
+  dbColumn->SetGroupIndex(store.ReadIntegerValue(section, "GroupIndex", dbColumn->GroupIndex()));
+  // Joining or leaving the grouping hides or shows a column (as
+  // edgoNotHideColumn says now) and leaving it clears its sort: the stored
+  // visibility and sort have the last word. A grouping column keeps a sort:
+  // its direction is its group rows' order.
+  column.SetVisible(store.ReadBooleanValue(section, "Visible", column.Visible()));
+  const int sorted = store.ReadIntegerValue(section, "Sorted", static_cast<int>(column.Sorted()));
+  if (sorted >= csNone && sorted <= csUp && (sorted != csNone || dbColumn->GroupIndex() < 0))
+    column.SetSorted(static_cast<TdxTreeListColumnSort>(sorted));
   dbColumn->SetSummaryFooterField(store.ReadTextValue(section, "SummaryFooterField", dbColumn->SummaryFooterField()));
   dbColumn->SetSummaryFooterType(
       SummaryTypeOf(store.ReadIntegerValue(section, "SummaryFooterType", dbColumn->SummaryFooterType())));

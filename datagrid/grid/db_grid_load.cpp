@@ -119,6 +119,8 @@ void TCustomdxDBGrid::LoadAll() {
               });
   }
   if (grouping) GroupLeaves(leaves);
+  if (grouping) ReopenExpandedGroups();
+  FExpandedGroups.clear();
   SortNodes();
   AddGroupSummaries(summaryValues > 0 ? &groupValues : nullptr);
   FinishSummaries(true);
@@ -146,6 +148,44 @@ void TCustomdxDBGrid::LoadAll() {
 void TCustomdxDBGrid::LoadNodeFromRecord(TdxDBTreeListControlNode& node) {
   TCustomdxDBTreeListControl::LoadNodeFromRecord(node);
   KeepUnshownSummaryNumbers(node);
+}
+
+namespace {
+
+std::vector<Variant> GroupPath(const TdxTreeListNode* node) {
+  std::vector<Variant> path;
+  for (; node != nullptr; node = node->Parent()) path.insert(path.begin(), static_cast<const TdxDBGridNode*>(node)->GroupValue());
+  return path;
+}
+
+}  // namespace
+
+void TCustomdxDBGrid::RememberExpandedGroups() {
+  FExpandedGroups.clear();
+  if (!HasGrouping()) return;
+  for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Count() > 0 && node->Expanded()) FExpandedGroups.push_back(GroupPath(node));
+}
+
+void TCustomdxDBGrid::ReopenExpandedGroups() {
+  if (FExpandedGroups.empty()) return;
+  const auto same = [this](const std::vector<Variant>& a, const std::vector<Variant>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (CompareGroupValues(a[i], b[i]) != 0) return false;
+    return true;
+  };
+  bool opened = false;
+  for (TdxTreeListNode* node = FirstNode(); node != nullptr; node = node->GetNext()) {
+    if (node->Count() == 0 || node->Expanded()) continue;
+    const std::vector<Variant> path = GroupPath(node);
+    if (std::any_of(FExpandedGroups.begin(), FExpandedGroups.end(),
+                    [&](const std::vector<Variant>& open) { return same(open, path); })) {
+      node->SetExpanded(true);
+      opened = true;
+    }
+  }
+  if (opened) RebuildVisibleOrder();
 }
 
 void TCustomdxDBGrid::MoveIntoCollapsedGroup() {
@@ -235,6 +275,8 @@ void TCustomdxDBGrid::RefreshKeepingView() {
   } reset{FRefreshing};
   TdxTreeListUpdateLock lock(*this);
   SaveSelection();
+  // The rows are built anew; the groups the user opened stay open.
+  RememberExpandedGroups();
   FInsertedNode = nullptr;
   ClearNodes();
   ClearSelectedList();
@@ -258,20 +300,52 @@ void TCustomdxDBGrid::RemoveAdjacentDuplicateBookmarks() {
 }
 
 void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
-  TCustomdxDBTreeListControl::BeforeColumnSort(column);
+  // A header click without the multi-sort flag, and without multi-sort any
+  // sort while sorting on click, sorts the records by the column alone.
+  // The grouping columns' sort is their groups' order: it stays, and a
+  // grouping column's own sort leaves the others alone.
   const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
   // A stored layout gives each column its sort before its grouping: a
   // grouping column's mark read first is no second sort. The one sort left
   // is settled when the layout is read.
-  if (!OptionOn(tloAutoSort) || (dbColumn != nullptr && dbColumn->GroupIndex() >= 0) || IsSortUpdating() ||
-      IsMultiSort() || FReadingLayout > 0)
+  const bool alone = IsMultiSort() ? IsHeaderSortClick() && !IsMultiSortClick() : true;
+  if (!OptionOn(tloAutoSort) || !alone || (dbColumn != nullptr && dbColumn->GroupIndex() >= 0) || IsSortUpdating() ||
+      FReadingLayout > 0)
     return;
+  std::vector<TdxTreeListColumn*> others;
   for (int i = 0; i < ColumnCount(); ++i) {
     TdxTreeListColumn* other = Columns(i);
     const auto* dbOther = dynamic_cast<const TdxDBTreeListColumn*>(other);
     if (other != column && other->Sorted() != csNone && (dbOther == nullptr || dbOther->GroupIndex() < 0))
-      other->SetSorted(csNone);
+      others.push_back(other);
   }
+  if (others.empty()) return;
+  BeginSortUpdate();
+  try {
+    for (TdxTreeListColumn* other : others) other->SetSorted(csNone);
+  } catch (...) {
+    EndSortUpdate();
+    throw;
+  }
+  EndSortUpdate();
+}
+
+void TCustomdxDBGrid::ClearSortedColumns() {
+  std::vector<TdxTreeListColumn*> sorted;
+  for (int i = 0; i < SortedColumnCount(); ++i) {
+    TdxTreeListColumn* column = SortedColumns(i);
+    const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
+    if (dbColumn == nullptr || dbColumn->GroupIndex() < 0) sorted.push_back(column);
+  }
+  if (sorted.empty()) return;
+  BeginSortUpdate();
+  try {
+    for (TdxTreeListColumn* column : sorted) column->SetSorted(csNone);
+  } catch (...) {
+    EndSortUpdate();
+    throw;
+  }
+  EndSortUpdate();
 }
 
 void TCustomdxDBGrid::ColumnUnsorted(TdxTreeListColumn* column) {

@@ -169,10 +169,10 @@ void TCustomdxTreeList::MoveToTabStop(bool backwards, bool keepRow) {
       return;
     }
   if (keepRow && !OptionOn(tloTabThrough)) return;
+  // The neighbouring row as the control knows rows: a control whose rows
+  // stand for records beyond those it holds moves on to them.
   TdxTreeListNode* focused = FocusedNode();
-  TdxTreeListNode* target = focused == nullptr   ? nullptr
-                            : backwards          ? GetPrevVisibleNode(focused)
-                                                 : GetNextVisibleNode(focused);
+  TdxTreeListNode* target = focused == nullptr ? nullptr : GetRelativeNode(focused, backwards ? rnPrev : rnNext, false);
   if (target == nullptr) return;
   int column = backwards ? count - 1 : 0;
   for (int i = column; i >= 0 && i < count; i -= step)

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "framework/core/system/screen_cursor.h"
+#include "framework/gui/application/application.h"
 #include "tests/datagrid/grid_fixture.h"
+#include "tests/framework_gui/gui_test_support.h"
 
 namespace {
 
@@ -290,6 +292,104 @@ TEST_F(GridEditTest, InsertKeyInsertsBeforeTheFocusedRecord) {
   EXPECT_EQ(Grid->GetCellText(Grid->FocusedNode(), 1), "New tenant");
 }
 
+// PgUp and PgDn in the record window page as in any tree list: inside the
+// page to its first or last fully visible row, from there by a page less
+// one row; the dataset follows, also past the rows the window holds.
+TEST_F(GridEditTest, RecordWindowPagesLikeTheRows) {
+  Fill(30);
+  MakeGrid(RecordWindowOptions());
+  Data->MoveBy(3);
+  ASSERT_EQ(CurrentId(), 4);
+  struct {
+    TKey Key;
+    TShiftState Shift;
+    int Expected;
+  } const steps[] = {{VK_NEXT, {}, 9},     {VK_NEXT, {}, 17},  {VK_NEXT, {ssCtrl}, 25}, {VK_NEXT, {}, 30},
+                     {VK_PRIOR, {}, 22},   {VK_PRIOR, {ssCtrl}, 21}, {VK_PRIOR, {}, 13}, {VK_PRIOR, {}, 5}};
+  // The window holds ten rows, the last of them cut by the border: a page
+  // is nine rows.
+  ASSERT_EQ(Grid->RowsInViewCount(), 9);
+  for (const auto& step : steps) {
+    Press(step.Key, step.Shift);
+    EXPECT_EQ(CurrentId(), step.Expected) << (step.Key == VK_NEXT ? "PgDn" : "PgUp") << " to " << step.Expected;
+    EXPECT_EQ(FocusedId(), CurrentId());
+  }
+}
+
+// A name typed into the editor of the focused grid moves its record among
+// the rows sorted by name; the dataset stays on the record.
+TEST_F(GridEditTest, AnEditThatResortsKeepsTheDataSetOnItsRecord) {
+  Fill(6);
+  MakeGrid(DirectoryOptions());
+  ASSERT_TRUE(ShowActive(*Form));
+  Grid->SetFocus();
+  Grid->Columns(1)->SetSorted(csUp);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(2), {}));
+  Grid->SetFocusedColumnIndex(1);
+  Grid->ShowEditor();
+  ASSERT_TRUE(Grid->EditorShown());
+  Grid->SetEditingText("Z last");
+  Grid->CloseEditor();
+  EXPECT_EQ(CurrentId(), 2);
+  if (Data->State() == dsEdit) Data->Post();
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_EQ(FocusedId(), 2);
+  EXPECT_EQ(VisibleIds(), (std::vector<int>{1, 3, 4, 5, 6, 2}));
+}
+
+// A character typed on a cell opens its editor with that character in
+// place of the cell's text (edgoEnterShowEditor), in a focused grid too,
+// and again after the editor was used once.
+class TypingOpensTheEditor : public GridEditTest, public ::testing::WithParamInterface<std::tuple<char, bool>> {};
+
+TEST_P(TypingOpensTheEditor, WithTheCharacterTyped) {
+  const auto [typed, focused] = GetParam();
+  Fill(3);
+  MakeGrid(DirectoryOptions());
+  if (focused) {
+    ASSERT_TRUE(ShowActive(*Form));
+    Grid->SetFocus();
+  }
+  Grid->SetFocusedColumnIndex(2);
+  for (int time = 0; time < 2; ++time) {
+    Grid->Perform(WM_CHAR, static_cast<unsigned char>(typed), 0);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Grid->EditorShown());
+    EXPECT_EQ(Grid->GetEditingText(), std::string(1, typed)) << "time " << time;
+    Grid->InplaceEditor()->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(Grid->EditorShown());
+    if (Data->State() != dsBrowse) Data->Cancel();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, TypingOpensTheEditor,
+                         ::testing::Combine(::testing::Values('7', '-', '+'), ::testing::Bool()));
+
+// Tab past the last column (Shift+Tab before the first) goes on to the
+// next (previous) record with tloTabThrough, past the rows the record
+// window holds too.
+TEST_F(GridEditTest, TabThroughGoesOnPastTheRecordWindow) {
+  Fill(30);
+  MakeGrid(RecordWindowOptions());
+  ASSERT_TRUE(Grid->OptionsBehavior().Contains(edgoTabThrough));
+  Data->MoveBy(9);
+  Grid->SetFocusedColumnIndex(2);
+  ASSERT_EQ(FocusedId(), 10);
+  Press(VK_TAB);
+  EXPECT_EQ(CurrentId(), 11);
+  EXPECT_EQ(FocusedId(), 11);
+  EXPECT_EQ(Grid->FocusedColumnIndex(), 0);
+  Data->First();
+  Press(VK_TAB, {ssShift});
+  EXPECT_EQ(CurrentId(), 1) << "nothing before the first record";
+  Data->Last();
+  Data->MoveBy(-9);
+  ASSERT_EQ(Grid->FocusedAbsoluteIndex(), 0) << "the record stands in the window's top row";
+  Press(VK_TAB, {ssShift});
+  EXPECT_EQ(CurrentId(), 20);
+  EXPECT_EQ(Grid->FocusedColumnIndex(), 2);
+}
+
 // A field that fails while the grid reads the records.
 TEST_F(GridEditTest, ALoadThatFailsLeavesTheGridAndTheDataSetUsable) {
   Fill(50);
@@ -492,5 +592,94 @@ TEST_F(GridEditTest, FieldMapGrowsByDoublingAndMapsMissingFieldsToNothing) {
   EXPECT_EQ(Grid->DBColumn(8)->Field(), nullptr);
   EXPECT_EQ(Grid->GetCellText(Grid->Items(0), 8), "");
 }
+
+// Typing in a text column with edgoAutoSearch, in each record mode: each
+// character narrows the search, which goes on while the dataset follows
+// the found rows, and Esc ends it.
+class TypingSearches : public GridEditTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TypingSearches, FromCharacterToCharacterUntilEsc) {
+  Fill(30);
+  const TdxDBGridOptionsDB modes[] = {DirectoryOptions(), RecordWindowOptions(), PartialOptions()};
+  MakeGrid(modes[GetParam()]);
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoAutoSearch);
+  Grid->SetOptionsBehavior(behavior);
+  Grid->SetFocusedColumnIndex(1);
+  const auto type = [&](const std::string& text) {
+    for (char ch : text) Grid->Perform(WM_CHAR, static_cast<unsigned char>(ch), 0);
+  };
+  type("resident 2");
+  EXPECT_TRUE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 2);
+  type("5");
+  EXPECT_TRUE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 25);
+  // A character that begins nothing is taken back; Backspace takes the
+  // 5 and Ctrl+Enter finds the next "resident 2".
+  type("x");
+  EXPECT_EQ(CurrentId(), 25);
+  Grid->Perform(WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(CurrentId(), 25);
+  Grid->Perform(WM_KEYDOWN, VK_RETURN, KF_CTRLDOWN);
+  EXPECT_TRUE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 26);
+  Grid->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(Grid->Searching());
+  EXPECT_EQ(CurrentId(), 26);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<int>& info) {
+  const char* const names[] = {"LoadAll", "RecordWindow", "Partial"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TypingSearches, ::testing::Values(0, 1, 2), ModeName);
+
+// A number typed over a cell's text with the keys, in each record mode:
+// F2 opens the editor with the caret at the end, Backspace erases, Enter
+// writes the text into the record, which the next post keeps.
+struct TypedNumber {
+  const char* Name;
+  const char* Typed;
+  const char* Stored;  // the field's text afterwards ("" for Null)
+};
+
+class TypingIntoTheEditor : public GridEditTest, public ::testing::WithParamInterface<std::tuple<int, TypedNumber>> {};
+
+TEST_P(TypingIntoTheEditor, EnterWritesWhatWasTyped) {
+  const auto& [mode, typed] = GetParam();
+  Fill(5);
+  const TdxDBGridOptionsDB modes[] = {DirectoryOptions(), RecordWindowOptions(), PartialOptions()};
+  MakeGrid(modes[mode]);
+  Data->First();
+  Data->Next();
+  Grid->SetFocusedColumnIndex(2);
+  const auto key = [&](TKey k, char ch) {
+    TWinControl* to = Grid->EditorShown() ? static_cast<TWinControl*>(Grid->InplaceEditor()) : Grid;
+    if (k != 0) to->Perform(WM_KEYDOWN, k, 0);
+    if (ch != 0) to->Perform(WM_CHAR, static_cast<unsigned char>(ch), 0);
+  };
+  key(VK_F2, 0);
+  ASSERT_TRUE(Grid->EditorShown());
+  EXPECT_EQ(Grid->GetEditingText(), "200002");
+  for (int i = 0; i < 7; ++i) key(VK_BACK, '\b');
+  for (const char* ch = typed.Typed; *ch != 0; ++ch) key(0, *ch);
+  EXPECT_EQ(Grid->GetEditingText(), typed.Typed);
+  key(VK_RETURN, '\r');
+  EXPECT_FALSE(Grid->EditorShown());
+  EXPECT_EQ(CurrentId(), 2);
+  if (Data->State() == dsEdit) Data->Post();
+  EXPECT_EQ(Data->FieldByName("PHONE")->AsString(), typed.Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, TypingIntoTheEditor,
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(TypedNumber{"Digits", "345", "345"},
+                                                              TypedNumber{"Signed", "-7", "-7"},
+                                                              TypedNumber{"Nothing", "", ""})),
+                         [](const auto& info) {
+                           return ModeName({std::get<0>(info.param), info.index}) + std::get<1>(info.param).Name;
+                         });
 
 }  // namespace

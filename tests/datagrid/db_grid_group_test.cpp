@@ -20,6 +20,7 @@
 #include "framework/core/text/text.h"
 #include "grid/tree_list/tree_list_errors.h"
 #include "tests/datagrid/grid_fixture.h"
+#include "tests/framework_gui/gui_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_input.h"
 
@@ -619,6 +620,157 @@ TEST_F(GroupTest, ColumnSortingHandlerMayRefuseAHeaderClick) {
   EXPECT_EQ(Col("NAME")->Sorted(), csUp);
   EXPECT_EQ(asked, (std::vector<std::string>{"NAME", "NAME"}));
 }
+
+// A click on another column's header sorts the records by it alone; the
+// grouping columns keep their order, with or without multi-sort.
+class HeaderClickUnderGroups : public GroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeaderClickUnderGroups, KeepsTheGroupsOrder) {
+  Make();
+  if (GetParam()) {
+    TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+    behavior.Include(edgoMultiSort);
+    Grid->SetOptionsBehavior(behavior);
+  }
+  Col("STREET")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  Col("NAME")->SetSorted(csDown);
+  ASSERT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
+  Grid->HeaderClick(Col("HOUSE"), {});
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
+  EXPECT_EQ(Col("HOUSE")->Sorted(), csUp);
+  EXPECT_EQ(Tree(), "Mira[4 1 6] Lenina[2 5] -[3]");
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiSort, HeaderClickUnderGroups, ::testing::Bool());
+
+// A name typed into the editor of the focused grid moves its record among
+// its group's rows sorted by name; the dataset stays on the record, with
+// or without bookmarks, focused or not.
+class EditThatResorts : public GroupTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(EditThatResorts, KeepsTheDataSetOnItsRecord) {
+  const auto [bookmarks, focused] = GetParam();
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (!bookmarks) options.Exclude(edgoUseBookmarks);
+  Make(options);
+  // Open groups stay open over the reload a post makes: the record is in
+  // none that is collapsed.
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoCollapsedReload);
+  Grid->SetOptionsBehavior(behavior);
+  if (focused) {
+    ASSERT_TRUE(ShowActive(*Form));
+    Grid->SetFocus();
+  }
+  Col("STREET")->SetGroupIndex(0);
+  Col("NAME")->SetSorted(csUp);
+  ASSERT_EQ(Tree(), "-[3] Lenina[2 5] Mira[1 4 6]");
+  // An edit of another record first, posted.
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(5), {}));
+  Grid->SetFocusedColumnIndex(Grid->GetVisibleColumnIndex(Col("NAME")->Index()));
+  Grid->ShowEditor();
+  ASSERT_TRUE(Grid->EditorShown());
+  Grid->SetEditingText("Resident 5");
+  Grid->CloseEditor();
+  if (Data->State() == dsEdit) Data->Post();
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  Grid->SetFocusedNodeAndColumn(Grid->FocusedNode()->Parent()->Items(0), 0, true);
+  ASSERT_EQ(CurrentId(), 1);
+  Grid->SetFocusedColumnIndex(Grid->GetVisibleColumnIndex(Col("NAME")->Index()));
+  Grid->ShowEditor();
+  ASSERT_TRUE(Grid->EditorShown());
+  Grid->SetEditingText("Z last");
+  Grid->CloseEditor();
+  ASSERT_EQ(CurrentId(), 1);
+  Data->Post();
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(FocusedId(), 1);
+  EXPECT_EQ(Tree(), "-[3] Lenina[2 5] Mira[4 6 1]");
+}
+
+INSTANTIATE_TEST_SUITE_P(BookmarksFocus, EditThatResorts, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// Switching case-insensitive grouping and sorting at run time regroups
+// and re-sorts what is loaded: mira and Mira become one group, and back.
+class CaseSwitchedAtRunTime : public GroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CaseSwitchedAtRunTime, RegroupsTheLoadedRecords) {
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (GetParam()) options.Include(edgoSmartRefresh);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  Data->Edit();
+  Data->FieldByName("STREET")->SetAsString("mira");
+  Data->Post();
+  Make(options);
+  Col("STREET")->SetGroupIndex(0);
+  ASSERT_EQ(Tree(), "-[3] Lenina[2 5] mira[4] Mira[1 6]");
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(4), {}));
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoCaseInsensitive);
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(CurrentId(), 4);
+  EXPECT_EQ(FocusedId(), 4) << "the focus stays on the current record";
+  EXPECT_EQ(Grid->Count(), 3);
+  ASSERT_EQ(Grid->Count(), 3);
+  EXPECT_EQ(Grid->Items(2)->Count(), 3);
+  behavior.Exclude(edgoCaseInsensitive);
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(Tree(), "-[3] Lenina[2 5] mira[4] Mira[1 6]");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartRefresh, CaseSwitchedAtRunTime, ::testing::Bool());
+
+// An option whose switch clears the sorting (ANSI sorting, sorting on
+// click, multi-sort) clears the records' sort; the grouping columns keep
+// their groups' order.
+class SortClearingOption : public GroupTest, public ::testing::WithParamInterface<TdxDBGridOptionBehavior> {};
+
+TEST_P(SortClearingOption, KeepsTheGroupsOrder) {
+  Make();
+  TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
+  behavior.Include(edgoMultiSort);
+  Grid->SetOptionsBehavior(behavior);
+  Col("STREET")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  Col("NAME")->SetSorted(csDown);
+  ASSERT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
+  behavior.Contains(GetParam()) ? behavior.Exclude(GetParam()) : behavior.Include(GetParam());
+  Grid->SetOptionsBehavior(behavior);
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
+  EXPECT_EQ(Tree(), "Mira[1 4 6] Lenina[2 5] -[3]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SortClearingOption, ::testing::Values(edgoAnsiSort, edgoAutoSort, edgoMultiSort));
+
+// End in row select goes to the last row shown, a collapsed group's row
+// too; the dataset goes to that group's first record.
+class EndInRowSelect : public GroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndInRowSelect, FocusesACollapsedLastGroup) {
+  TdxDBGridOptionsDB options = DirectoryOptions();
+  if (GetParam()) options.Include(edgoSmartRefresh);
+  Make(options);
+  TdxDBGridOptionsView view = Grid->OptionsView();
+  view.Include(edgoRowSelect);
+  Grid->SetOptionsView(view);
+  Col("STREET")->SetGroupIndex(0);
+  Col("HOUSE")->SetGroupIndex(1);
+  ASSERT_TRUE(Data->Locate("HOME_ID", Variant(2), {}));
+  for (int i = 0; i < Grid->Count(); ++i) Grid->Items(i)->Expand(true);
+  TdxTreeListNode* mira = Grid->Items(Grid->Count() - 1);
+  mira->SetExpanded(false);
+  ASSERT_EQ(FocusedId(), 2);
+  TKey key = VK_END;
+  Grid->KeyDown(key, {});
+  EXPECT_EQ(Grid->FocusedNode(), mira);
+  EXPECT_FALSE(mira->Expanded());
+  EXPECT_TRUE(CurrentId() == 1 || CurrentId() == 4 || CurrentId() == 6) << CurrentId();
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartRefresh, EndInRowSelect, ::testing::Bool());
 
 // --- The group panel --------------------------------------------------------------------------
 
@@ -1483,6 +1635,55 @@ class GroupLayoutTest : public GroupTest {
   }
   TTempFolder Folder;
 };
+
+// A stored layout brings back each column's grouping, sort and visibility
+// together, whatever the columns did since: a column grouped since it was
+// stored hidden is hidden again once out of the grouping, and a column
+// stored grouping gets its order back without clearing the others' sort.
+TEST_F(GroupLayoutTest, GroupingSortAndVisibilityComeBackTogether) {
+  Make();
+  Col("STREET")->SetGroupIndex(0);
+  Col("STREET")->SetSorted(csDown);
+  Col("NAME")->SetSorted(csDown);
+  Col("HOUSE")->SetVisible(false);
+  const std::string file = Folder.Path() + "/layout.ini";
+  Grid->SaveLayoutToIniFile(file);
+  Col("STREET")->SetGroupIndex(-1);
+  Col("HOUSE")->SetGroupIndex(0);
+  // A column stored sorting the records groups now: it leaves the
+  // grouping with its sort.
+  Col("NAME")->SetGroupIndex(1);
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_EQ(Col("NAME")->GroupIndex(), -1);
+  EXPECT_EQ(Col("STREET")->GroupIndex(), 0);
+  EXPECT_EQ(Col("HOUSE")->GroupIndex(), -1);
+  EXPECT_FALSE(Col("HOUSE")->Visible());
+  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
+  EXPECT_EQ(Col("NAME")->Sorted(), csDown);
+  EXPECT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
+}
+
+// A grouping column stored hidden stays hidden when the layout comes back
+// while edgoNotHideColumn keeps grouping columns shown.
+TEST_F(GroupLayoutTest, AGroupingColumnStoredHiddenStaysHidden) {
+  Make();
+  Col("HOUSE")->SetGroupIndex(0);
+  ASSERT_FALSE(Col("HOUSE")->Visible());
+  TdxDBGridOptionsCustomize customize = Grid->OptionsCustomize();
+  customize.Include(edgoNotHideColumn);
+  Grid->SetOptionsCustomize(customize);
+  const std::string file = Folder.Path() + "/layout.ini";
+  Grid->SaveLayoutToIniFile(file);
+  // A column read after it takes the first place: the grouping column
+  // changes its place when the layout is read.
+  Col("AMOUNT")->SetGroupIndex(0);
+  ASSERT_EQ(Col("HOUSE")->GroupIndex(), 1);
+  Grid->LoadLayoutFromIniFile(file);
+  EXPECT_EQ(Col("HOUSE")->GroupIndex(), 0);
+  EXPECT_EQ(Col("AMOUNT")->GroupIndex(), -1);
+  EXPECT_FALSE(Col("HOUSE")->Visible());
+  EXPECT_TRUE(Col("AMOUNT")->Visible());
+}
 
 TEST_F(GroupLayoutTest, GroupingPanelsAndSummaryGroupsComeBackOntoTheGroupsThatExist) {
   Make();

@@ -47,7 +47,7 @@ std::vector<std::uint32_t> Seeds() {
   return seeds;
 }
 
-constexpr int StepsPerRun = 110;
+constexpr int StepsPerRun = 150;
 
 class GridModelTest : public ::testing::TestWithParam<TConfig> {};
 

@@ -9,27 +9,45 @@
 // shown, moved and bound to other fields, whatever they sort, filter, group
 // or total; bands added, hidden, shown, moved and freed; the layout stored
 // and loaded back; and the grid turned into a default-fields grid and back.
+// A user's input is delivered as the window system delivers it, through
+// the control's window procedure: clicks on headers (with Shift and Ctrl),
+// the keys that move the focus, typing that searches, and typing into the
+// cell editor; each predicts the row, column and record it leaves focused
+// or the value it leaves in the record.
 // After every step Verify compares the grid with the records, worked out
 // here from a record list the model keeps beside the dataset.
 
 #include "tests/datagrid/grid_model.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+// The model names a variable as Qt names a keyword.
+#define QT_NO_KEYWORDS
+#include <QApplication>
+#include <QWidget>
+
 #include "datagrid/control/db_column.h"
 #include "datagrid/filter/grid_filter.h"
 #include "framework/core/text/text.h"
+#include "framework/gui/application/application.h"
+#include "framework/gui/controls/keys.h"
+#include "framework/gui/controls/win_control_p.h"
+#include "framework/gui/controls/messages.h"
 #include "grid/tree_list/tree_list_bands.h"
+#include "grid/tree_list/tree_list_layout.h"
 
 namespace grid_model {
 
@@ -840,6 +858,11 @@ void GridModel::GridEdit() {
     LeftTheFilter(edited);
     return;
   }
+  if (CurrentId() != id && MovedToCollapsedGroup(id)) {
+    FRecords[static_cast<std::size_t>(at)] = edited;
+    Note("grid edit " + field + " of " + std::to_string(id) + ": the grid moved on to " + std::to_string(CurrentId()));
+    return;
+  }
   if (CurrentId() != id) {
     Fail() << "the edit of row " << id << " went to record " << CurrentId();
     return;
@@ -848,6 +871,23 @@ void GridModel::GridEdit() {
   if (FData.FieldByName(field)->AsString() != text)
     Fail() << "record " << id << " holds " << FData.FieldByName(field)->AsString() << ", not " << text;
   FRecords[static_cast<std::size_t>(IndexOf(id))] = now;
+}
+
+// A grid that reloads after a post and keeps collapsed groups closed
+// (edgoCollapsedReload) moves the dataset on to the first record of the
+// collapsed group that holds the record: the focus then stands on that
+// group's row.
+bool GridModel::MovedToCollapsedGroup(int id) const {
+  if (!FGrid->OptionsBehavior().Contains(edgoCollapsedReload) || FGrouping.empty()) return false;
+  const TdxTreeListNode* focused = FGrid->FocusedNode();
+  if (focused == nullptr || focused->Count() == 0 || focused->Expanded()) return false;
+  const TdxTreeListNode* first = focused;
+  while (first->Count() > 0) first = first->GetFirstChild();
+  if (RowId(first) != CurrentId()) return false;
+  for (const TdxTreeListNode* node = focused->GetFirstChild(); node != nullptr && node->HasAsParent(focused);
+       node = node->GetNext())
+    if (node->Count() == 0 && RowId(node) == id) return true;
+  return false;
 }
 
 void GridModel::GridInsert() {
@@ -1453,9 +1493,571 @@ void GridModel::DefaultFieldsRoundTrip() {
   Note("default fields off");
 }
 
+// --- A user's input ---------------------------------------------------------------------------
+
+bool GridModel::Deliver(TWinControl& to, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                        std::string* raised) {
+  try {
+    to.Perform(message, wParam, lParam);
+    return true;
+  } catch (const std::exception& error) {
+    if (raised != nullptr) {
+      *raised = error.what();
+    } else {
+      Fail() << "message " << message << " (" << wParam << ") raised: " << error.what();
+    }
+    return false;
+  }
+}
+
+bool GridModel::PressKey(unsigned short key, TShiftState shift, char typed, std::string* raised) {
+  LPARAM data = KF_REPEATCOUNT_ONE;
+  if (shift.Contains(ssShift)) data |= KF_SHIFTDOWN;
+  if (shift.Contains(ssCtrl)) data |= KF_CTRLDOWN;
+  TWinControl* to = FGrid;
+  if (FGrid->EditorShown() && FGrid->InplaceEditor() != nullptr) to = FGrid->InplaceEditor();
+  // The character goes to the window the key went to, whatever the key
+  // opened or closed.
+  // The character comes after its key also when the key raised (the
+  // application showed the error in between).
+  bool delivered = key == 0 || Deliver(*to, WM_KEYDOWN, key, data, raised);
+  if (typed == 0) return delivered;
+  std::string charRaised;
+  delivered = Deliver(*to, WM_CHAR, static_cast<unsigned char>(typed), data, raised != nullptr ? &charRaised : nullptr) &&
+              delivered;
+  if (raised != nullptr && raised->empty()) *raised = charRaised;
+  return delivered;
+}
+
+// A user clicks in the active window: the form becomes it, and the grid
+// takes the focus as the press gives it.
+bool GridModel::ActivateForm() {
+  QWidget* window = TWidgetAccess::Window(*FForm);
+  if (window == nullptr) return false;
+  if (QApplication::activeWindow() != window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+  }
+  return QApplication::activeWindow() == window;
+}
+
+std::vector<TdxTreeListNode*> GridModel::ShownRows() const {
+  std::vector<TdxTreeListNode*> rows;
+  const int count = FGrid->VisibleNodeCount();
+  for (int i = 0; i < count; ++i) rows.push_back(FGrid->GetAbsoluteNode(i));
+  return rows;
+}
+
+// A row in a failure's text: a record's id, or a group row's level and
+// value.
+std::string GridModel::RowName(const TdxTreeListNode* node) const {
+  if (node == nullptr) return "none";
+  if (node->Count() > 0 || node->Level() < static_cast<int>(FGrouping.size())) {
+    auto* group = const_cast<TdxDBGridNode*>(static_cast<const TdxDBGridNode*>(node));
+    const std::size_t level = static_cast<std::size_t>(node->Level());
+    return "group " + ShownText(GroupValueShown(group->GroupValue(), level < FGrouping.size() ? FGrouping[level] : "?"));
+  }
+  return std::to_string(RowId(node));
+}
+
+// A column of a hidden band is visible but has no place on screen (the
+// grid answers 0 for its place, the first shown column's).
+bool GridModel::ColumnOnScreen(const std::string& field) const {
+  const TdxDBTreeListColumn* column = Column(field);
+  return column != nullptr && column->Visible() &&
+         FGrid->GetAbsoluteColumnIndex(FGrid->GetVisibleColumnIndex(column->Index())) == column->Index();
+}
+
+// A click on a column's header: a plain click sorts by the column alone
+// (up, then down, then up), Shift with edgoMultiSort adds it to the sorted
+// columns, Ctrl clears its sort. Sorting on click exists over loaded
+// records only, and OnColumnSorting may refuse it. A grouping column's
+// click turns its groups' order; the other columns keep their sort.
+void GridModel::HeaderClick() {
+  const std::string field = RandomPresentColumn(true);
+  if (field.empty()) return;
+  TdxDBTreeListColumn* column = Column(field);
+  TdxTreeListLayoutInfo layout;
+  FGrid->CalculateLayout(layout);
+  const TdxTreeListHeaderItem* cell = layout.FindHeader(column->Index());
+  if (cell == nullptr) return;
+  // Left in the header, away from its filter button and its edges.
+  const TPoint at{cell->Rect.Left + std::min(6, (cell->Rect.Right - cell->Rect.Left) / 3),
+                  (cell->Rect.Top + cell->Rect.Bottom) / 2};
+  TdxTreeListHitInfo hit;
+  FGrid->HitTestPoint(at, hit);
+  if (hit.HitTest != htColumn || hit.Column != column->Index()) return;
+  if (!ActivateForm()) {
+    Note("header click " + field + ": the form is not active");
+    return;
+  }
+  const int kind = Pick(0, 5);
+  TShiftState shift;
+  if (kind == 4) shift.Include(ssShift);
+  if (kind == 5) shift.Include(ssCtrl);
+  const bool refuse = Chance(10);
+  int asked = 0;
+  FGrid->OnColumnSorting = [&](TObject*, TdxDBTreeListColumn* sorted, bool& allow) {
+    ++asked;
+    if (sorted != column) Fail() << "a click on " << field << " asked to sort " << sorted->FieldName();
+    if (refuse) allow = false;
+  };
+  const WPARAM keys = ShiftStateToMouseKeys(shift);
+  Deliver(*FGrid, WM_LBUTTONDOWN, keys | MK_LBUTTON, PointParam(at));
+  Deliver(*FGrid, WM_LBUTTONUP, keys, PointParam(at));
+  FGrid->OnColumnSorting = nullptr;
+  const std::string how = kind == 4 ? " with Shift" : kind == 5 ? " with Ctrl" : "";
+  const TdxDBGridOptionsBehavior& behavior = FGrid->OptionsBehavior();
+  if (!behavior.Contains(edgoAutoSort) || !Loaded()) {
+    if (asked > 0) Fail() << "a click on " << field << " asked to sort without sorting on click";
+    Note("header click " + field + how + ": no sorting");
+    return;
+  }
+  if (asked != 1) Fail() << "a click on " << field << " asked " << asked << " times to sort";
+  if (refuse) {
+    Note("header click " + field + how + " refused");
+    return;
+  }
+  const auto sorted = std::find_if(FSorts.begin(), FSorts.end(), [&](const auto& s) { return s.first == field; });
+  if (In(FGrouping, field)) {
+    // The groups keep an order: clearing is not theirs.
+    if (kind != 5) FGroupDown[field] = !FGroupDown[field];
+  } else if (kind == 5) {
+    SortCleared(field);
+  } else {
+    const bool down = sorted != FSorts.end() && !sorted->second;
+    if (kind == 4 && behavior.Contains(edgoMultiSort)) {
+      if (sorted == FSorts.end())
+        FSorts.emplace_back(field, down);
+      else
+        sorted->second = down;
+    } else {
+      FSorts.assign(1, {field, down});
+    }
+  }
+  Note("header click " + field + how);
+}
+
+// One key of those that move the focus: Up, Down, PgUp, PgDn (with Ctrl
+// too), Home, End, Ctrl+Home, Ctrl+End, Tab, Shift+Tab and Enter. The
+// model works out the row and column the focus goes to from the rows as
+// the user sees them; in the record window, from the dataset's records.
+void GridModel::Keystroke() {
+  if (FGrid->GetVisibleColumnCount() == 0 || FGrid->Count() == 0 || FGrid->FocusedNode() == nullptr) return;
+  if (FData.State() != dsBrowse || !LeavesOneInView(1)) return;
+  struct TKeyChoice {
+    TKey Key;
+    bool Shift, Ctrl;
+    char Typed;
+    const char* Name;
+  };
+  static constexpr TKeyChoice Keys[] = {
+      {VK_UP, false, false, 0, "Up"},           {VK_DOWN, false, false, 0, "Down"},
+      {VK_UP, false, true, 0, "Ctrl+Up"},       {VK_DOWN, false, true, 0, "Ctrl+Down"},
+      {VK_PRIOR, false, false, 0, "PgUp"},      {VK_NEXT, false, false, 0, "PgDn"},
+      {VK_PRIOR, false, true, 0, "Ctrl+PgUp"},  {VK_NEXT, false, true, 0, "Ctrl+PgDn"},
+      {VK_HOME, false, false, 0, "Home"},       {VK_END, false, false, 0, "End"},
+      {VK_HOME, false, true, 0, "Ctrl+Home"},   {VK_END, false, true, 0, "Ctrl+End"},
+      {VK_TAB, false, false, '\t', "Tab"},      {VK_TAB, true, false, '\t', "Shift+Tab"},
+      {VK_RETURN, false, false, '\r', "Enter"},
+  };
+  const TKeyChoice& choice = Keys[Pick(0, static_cast<int>(std::size(Keys)) - 1)];
+  const TdxDBGridOptionsBehavior& behavior = FGrid->OptionsBehavior();
+  const bool rowSelect = FGrid->OptionsView().Contains(edgoRowSelect);
+  const bool window = !Loaded() && !PartialOn();
+  const int columns = FGrid->GetVisibleColumnCount();
+  const int column = FGrid->FocusedColumnIndex();
+  // The rows: positions among the rows the user sees, or in the record
+  // window among the dataset's records.
+  const std::vector<TdxTreeListNode*> rows = ShownRows();
+  const std::vector<const TRec*> records = InDataSet();
+  int count = static_cast<int>(rows.size());
+  int at = FGrid->FocusedAbsoluteIndex();
+  if (window) {
+    count = static_cast<int>(records.size());
+    at = -1;
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (records[i]->Id == CurrentId()) at = static_cast<int>(i);
+    if (at < 0) return;
+  }
+  if (count == 0 || at < 0) return;
+  const int last = count - 1;
+  int target = at;
+  int targetColumn = column;
+  // Down on the last row appends a record (the model cancels it).
+  bool appends = false;
+  // Up, PgUp and Ctrl+Up on the first row go to the new-item row when it
+  // is shown.
+  bool newItemRow = false;
+  const bool editing = behavior.Contains(edgoEditing) && !rowSelect;
+  const auto page = [&](int direction) {
+    // Inside the page the focus goes to its first (last) fully visible
+    // row; from there by a page less one row.
+    const int rowAt = FGrid->FocusedAbsoluteIndex();
+    FGrid->CalcRowsInView();
+    const int full = std::max(FGrid->FullRowsInView(), 1);
+    const int top = window ? 0 : std::max(FGrid->TopIndex(), 0);
+    const int shown = window ? FGrid->Count() : count;
+    if (shown < 2) return at + direction;
+    const int pageLast = std::min(top + full - 1, shown - 1);
+    if (rowAt > top && rowAt < pageLast) return at + (direction < 0 ? top : pageLast) - rowAt;
+    return at + direction * (full < 2 ? 1 : full - 1);
+  };
+  // Tab (Enter) past the last column goes on to the next row's first
+  // column with tloTabThrough.
+  const auto tab = [&](bool backwards) {
+    if (rowSelect) {
+      target = at + (backwards ? -1 : 1);
+      return;
+    }
+    if (!backwards && column + 1 < columns) {
+      targetColumn = column + 1;
+    } else if (backwards && column > 0) {
+      targetColumn = column - 1;
+    } else if (behavior.Contains(edgoTabThrough) && (backwards ? at > 0 : at < last)) {
+      target = at + (backwards ? -1 : 1);
+      targetColumn = backwards ? columns - 1 : 0;
+    }
+  };
+  switch (choice.Key) {
+    case VK_UP:
+    case VK_DOWN: {
+      const int direction = choice.Key == VK_UP ? -1 : 1;
+      if (direction < 0 && at == 0 && FGrid->ShowNewItemRow()) newItemRow = true;
+      target = at + direction;
+      // Down appends on the last row, with Ctrl too.
+      if (direction > 0 && at == last) {
+        appends = DbOption(edgoCanAppend) && DbOption(edgoCanInsert) &&
+                  (window ? editing : DbOption(edgoCanNavigation));
+      }
+      break;
+    }
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (choice.Key == VK_PRIOR && !choice.Ctrl && at == 0 && FGrid->ShowNewItemRow()) newItemRow = true;
+      target = page(choice.Key == VK_PRIOR ? -1 : 1);
+      break;
+    case VK_HOME:
+    case VK_END:
+      if (choice.Ctrl || rowSelect)
+        target = choice.Key == VK_HOME ? 0 : last;
+      else
+        targetColumn = choice.Key == VK_HOME ? 0 : columns - 1;
+      break;
+    case VK_TAB:
+      if (!behavior.Contains(edgoTabs)) return;  // the form's key, not the grid's
+      tab(choice.Shift);
+      break;
+    default:  // Enter moves like Tab with tloEnterThrough and opens the editor
+      if (behavior.Contains(edgoEnterThrough) && behavior.Contains(edgoEnterShowEditor)) tab(false);
+      break;
+  }
+  if (newItemRow) return;
+  target = std::clamp(target, 0, last);
+  TShiftState shift;
+  if (choice.Shift) shift.Include(ssShift);
+  if (choice.Ctrl) shift.Include(ssCtrl);
+  const int before = CurrentId();
+  const int expectedId = window ? records[static_cast<std::size_t>(target)]->Id
+                                : (rows[static_cast<std::size_t>(target)]->Count() == 0 ? RowId(rows[static_cast<std::size_t>(target)]) : -1);
+  const std::string expectedRow = window ? std::to_string(expectedId) : RowName(rows[static_cast<std::size_t>(target)]);
+  PressKey(choice.Key, shift, choice.Typed);
+  Note(std::string("key ") + choice.Name + " on " + std::to_string(before));
+  if (appends) {
+    if (FData.State() != dsInsert) {
+      Fail() << choice.Name << " on the last row appended no record";
+      return;
+    }
+    // An untouched appended record goes again with Esc.
+    PressKey(VK_ESCAPE, {}, '\x1b');
+    if (FData.State() != dsBrowse) {
+      Fail() << "Esc left the untouched appended record in state " << FData.State();
+      FData.Cancel();
+    }
+    return;
+  }
+  // Enter may have opened the editor; Esc closes it again.
+  if (FGrid->EditorShown()) PressKey(VK_ESCAPE, {}, '\x1b');
+  if (FGrid->EditorShown()) Fail() << "Esc left the editor open";
+  if (FData.State() == dsEdit) PressKey(VK_ESCAPE, {}, '\x1b');
+  if (FData.State() != dsBrowse) {
+    Fail() << choice.Name << " left the dataset in state " << FData.State();
+    FData.Cancel();
+    return;
+  }
+  const std::string focused = window ? std::to_string(CurrentId()) : RowName(FGrid->FocusedNode());
+  if (focused != expectedRow)
+    Fail() << choice.Name << " from row " << at << " of " << count << " (" << (window ? "record window" : "rows")
+           << ", page " << FGrid->FullRowsInView() << ", top " << FGrid->TopIndex() << ") focuses " << focused
+           << ", expected " << expectedRow << " (row " << target << ")";
+  if (!rowSelect && FGrid->FocusedColumnIndex() != targetColumn)
+    Fail() << choice.Name << " from column " << column << " of " << columns << " focuses column "
+           << FGrid->FocusedColumnIndex() << ", expected " << targetColumn;
+  // The dataset follows a focus that moves (a focus left on a row while
+  // the dataset stands on a record the grid's filter hides stays so).
+  if (!window && Navigates() && expectedId >= 0 && target != at && CurrentId() != expectedId)
+    Fail() << choice.Name << " focused row " << expectedId << ", the dataset stands on " << CurrentId();
+}
+
+// Typing in a text column with edgoAutoSearch: the focus goes to the first
+// row from the focused one on, in the order shown, whose cell text begins
+// with the typed text, case aside; a character that matches nothing is
+// taken back. Ctrl+Enter finds the next match, Shift+Enter the one before,
+// Backspace takes a character back, Esc ends the search. In the record
+// window the search walks the dataset's records.
+void GridModel::IncrementalSearch() {
+  if (!ColumnOnScreen("NAME") || FGrid->OptionsView().Contains(edgoRowSelect)) return;
+  if (FGrid->Count() == 0 || FGrid->FocusedNode() == nullptr || FData.State() != dsBrowse) return;
+  if (!Navigates() || !LeavesOneInView(1)) return;
+  if (!FGrid->OptionsBehavior().Contains(edgoAutoSearch)) {
+    TdxDBGridOptionsBehavior options = FGrid->OptionsBehavior();
+    options.Include(edgoAutoSearch);
+    FGrid->SetOptionsBehavior(options);
+    Note("OptionsBehavior " + std::to_string(edgoAutoSearch) + " on");
+  }
+  FGrid->SetFocusedColumnIndex(FGrid->GetVisibleColumnIndex(Column("NAME")->Index()));
+  if (FGrid->FocusedColumnAbsoluteIndex() != Column("NAME")->Index()) return;
+  const bool window = !FGrid->AllRecordsLoaded();
+  // What a row shows in the column: a record its name; a group row what
+  // the grid writes there.
+  const int nameColumn = Column("NAME")->Index();
+  const auto textOf = [&](const TdxTreeListNode* node) {
+    if (node->Count() > 0 || node->Level() < static_cast<int>(FGrouping.size()))
+      return FGrid->GetCellText(node, nameColumn);
+    const int at = IndexOf(RowId(node));
+    return at < 0 || IsBlank(FRecords[static_cast<std::size_t>(at)].Name) ? std::string()
+                                                                          : FRecords[static_cast<std::size_t>(at)].Name.AsString();
+  };
+  const auto matches = [](const std::string& text, const std::string& typed) {
+    return !typed.empty() && text.size() >= typed.size() &&
+           AnsiUpperCase(text.substr(0, typed.size())) == AnsiUpperCase(typed);
+  };
+  // The row (or record) the search finds from position `from` of `count`:
+  // mode 0 from it on, 2 from the next on, 1 backwards from the one before;
+  // once round; -1 for none.
+  const auto find = [&](const std::vector<std::string>& texts, int from, int mode, const std::string& typed) {
+    const int count = static_cast<int>(texts.size());
+    const int step = mode == 1 ? -1 : 1;
+    for (int i = mode == 0 ? 0 : 1; i <= count - (mode == 0 ? 1 : 1); ++i) {
+      const int at = ((from + step * i) % count + count) % count;
+      if (mode != 0 && at == from) break;
+      if (matches(texts[static_cast<std::size_t>(at)], typed)) return at;
+    }
+    return -1;
+  };
+  std::string typed;
+  std::string log = "search";
+  for (int keys = Pick(1, 4); keys > 0; --keys) {
+    // The rows and where the focus stands, as the user sees them now.
+    std::vector<std::string> texts;
+    std::vector<std::string> names;
+    int from = -1;
+    if (window) {
+      for (const TRec* rec : InDataSet()) {
+        texts.push_back(IsBlank(rec->Name) ? std::string() : rec->Name.AsString());
+        names.push_back(std::to_string(rec->Id));
+        if (rec->Id == CurrentId()) from = static_cast<int>(texts.size()) - 1;
+      }
+    } else {
+      // With AutoExpandOnSearch (on by default) the search walks every
+      // row in tree order, collapsed groups' too, and opens what it finds.
+      std::vector<TdxTreeListNode*> rows;
+      if (FGrid->AutoExpandOnSearch()) {
+        for (TdxTreeListNode* node = FGrid->FirstNode(); node != nullptr; node = node->GetNext()) rows.push_back(node);
+      } else {
+        rows = ShownRows();
+      }
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        texts.push_back(textOf(rows[i]));
+        names.push_back(RowName(rows[i]));
+        if (rows[i] == FGrid->FocusedNode()) from = static_cast<int>(i);
+      }
+    }
+    if (from < 0 || texts.empty()) break;
+    const int what = typed.empty() ? 0 : Pick(0, 9);
+    int found = -1;
+    std::string next = typed;
+    std::string name;
+    int mode = 0;
+    if (what <= 5) {
+      // A character of some row's text (its case turned now and then), or
+      // one that begins nothing.
+      const std::string& source = texts[static_cast<std::size_t>(Pick(0, static_cast<int>(texts.size()) - 1))];
+      char ch = source.size() > typed.size() && Chance(85) ? source[typed.size()] : "qxQ7"[Pick(0, 3)];
+      const std::string turned = Chance(30) ? AnsiLowerCase(std::string(1, ch)) : AnsiUpperCase(std::string(1, ch));
+      if (static_cast<unsigned char>(turned[0]) < 32) break;
+      ch = turned[0];
+      next = typed + ch;
+      found = find(texts, from, 0, next);
+      if (found < 0) next = typed;
+      Deliver(*FGrid, WM_CHAR, static_cast<unsigned char>(ch), 0);
+      name = std::string("'") + ch + "'";
+    } else if (what <= 7) {
+      mode = what == 6 ? 2 : 1;
+      found = find(texts, from, mode, typed);
+      TShiftState shift;
+      shift.Include(mode == 2 ? ssCtrl : ssShift);
+      PressKey(VK_RETURN, shift, mode == 2 ? '\n' : '\r');
+      name = mode == 2 ? "Ctrl+Enter" : "Shift+Enter";
+    } else {
+      next = typed.substr(0, typed.size() - 1);
+      found = find(texts, from, 0, next);
+      PressKey(VK_BACK, {}, '\b');
+      name = "Backspace";
+    }
+    typed = next;
+    log += " " + name;
+    if (!FGrid->Searching()) {
+      Fail() << log << ": the search ended";
+      return;
+    }
+    const std::string expected = names[static_cast<std::size_t>(found < 0 ? from : found)];
+    const std::string focused = window ? std::to_string(CurrentId()) : RowName(FGrid->FocusedNode());
+    if (focused != expected) {
+      Fail() << log << " (text '" << typed << "', from " << names[static_cast<std::size_t>(from)] << ") focuses "
+             << focused << ", expected " << expected << "; the rows:";
+      for (std::size_t i = 0; i < texts.size(); ++i) Fail() << "  " << names[i] << " '" << texts[i] << "'";
+      PressKey(VK_ESCAPE, {}, '\x1b');
+      return;
+    }
+  }
+  PressKey(VK_ESCAPE, {}, '\x1b');
+  Note(log + " to " + std::to_string(CurrentId()));
+  if (FGrid->Searching()) Fail() << "Esc left the search on";
+}
+
+// The cell editor opened by the user (Enter, F2, or a typed character),
+// the old text erased and a new one typed, then Enter, which writes it
+// into the record (the model posts it), or Esc, which leaves the record
+// as it was (a second Esc cancels the dataset's edit). A number the field
+// cannot hold is refused: the user is told, and Esc then leaves the
+// record unchanged.
+void GridModel::TypeIntoEditor() {
+  TdxTreeListNode* row = RowToActOn();
+  if (row == nullptr || FData.State() != dsBrowse) return;
+  const int id = RowId(row);
+  std::string field = Chance(50) ? "NAME" : "QTY";
+  if (!ColumnOnScreen(field)) field = field == "NAME" ? "QTY" : "NAME";
+  if (!ColumnOnScreen(field)) return;
+  const TdxDBGridOptionsBehavior& behavior = FGrid->OptionsBehavior();
+  if (FGrid->OptionsView().Contains(edgoRowSelect) || !behavior.Contains(edgoEditing)) return;
+  row->MakeVisible();
+  FGrid->SetFocusedNodeAndColumn(row, FGrid->GetVisibleColumnIndex(Column(field)->Index()), true);
+  if (FGrid->FocusedNode() != row || FGrid->FocusedColumnAbsoluteIndex() != Column(field)->Index() ||
+      CurrentId() != id)
+    return;
+  const int at = IndexOf(id);
+  const TRec old = FRecords[static_cast<std::size_t>(at)];
+  const auto fieldText = [&] { return FData.FieldByName(field)->AsString(); };
+  const std::string oldText = fieldText();
+  // How the editor opens: Enter (not with tloEnterThrough, which moves
+  // first), F2, or a character (not while typing searches).
+  int way = Pick(0, 2);
+  if (way == 0 && behavior.Contains(edgoEnterThrough)) way = 1;
+  if (way == 2 && behavior.Contains(edgoAutoSearch)) way = 1;
+  if (way != 1 && !behavior.Contains(edgoEnterShowEditor)) way = 1;
+  const char first = field == "QTY" ? "1-7"[Pick(0, 2)] : "AoZ"[Pick(0, 2)];
+  if (way == 0) {
+    PressKey(VK_RETURN, {}, '\r');
+  } else if (way == 1) {
+    PressKey(VK_F2, {});
+  } else {
+    Deliver(*FGrid, WM_CHAR, static_cast<unsigned char>(first), 0);
+    // The character reaches the editor as a posted message.
+    Application->ProcessMessages();
+  }
+  const char* const ways[] = {"Enter", "F2", "a character"};
+  if (!FGrid->EditorShown() || FGrid->InplaceEditor() == nullptr) {
+    Fail() << ways[way] << " opened no editor on " << field << " of " << id;
+    return;
+  }
+  std::string shown = way == 2 ? std::string(1, first) : oldText;
+  if (FGrid->GetEditingText() != shown)
+    Fail() << ways[way] << " opened the editor of " << field << " of " << id << " with '" << FGrid->GetEditingText()
+           << "', expected '" << shown << "'";
+  // The caret stands at the end: Backspace erases the text.
+  for (std::size_t i = 0; i <= shown.size(); ++i) PressKey(VK_BACK, {}, '\b');
+  // The new text; an integer field's editor takes digits and signs only.
+  std::string typed;
+  if (field == "QTY") {
+    const char* const numbers[] = {"7", "-3", "12", "0", "", "1a2", "1-2", "99999999999", "+4"};
+    typed = numbers[Pick(0, 8)];
+  } else {
+    const char* const names[] = {"Orlov", "apple", "Zorin", "", "b"};
+    typed = names[Pick(0, 4)];
+  }
+  std::string kept;
+  for (char ch : typed) {
+    PressKey(0, {}, ch);
+    if (field != "QTY" || std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '+') kept += ch;
+  }
+  if (FGrid->GetEditingText() != kept)
+    Fail() << "typed '" << typed << "' into " << field << " of " << id << ", the editor holds '"
+           << FGrid->GetEditingText() << "', expected '" << kept << "'";
+  // The value the field takes, when it takes the text.
+  std::optional<Variant> value;
+  if (field == "NAME") {
+    value = kept.empty() ? Variant::Null() : Variant(kept);
+  } else if (kept.empty()) {
+    value = Variant::Null();
+  } else {
+    try {
+      std::size_t used = 0;
+      const long long number = std::stoll(kept, &used);
+      if (used == kept.size() && number >= INT32_MIN && number <= INT32_MAX) value = Variant(static_cast<int>(number));
+    } catch (const std::exception&) {
+    }
+  }
+  const bool post = Chance(70);
+  std::string raised;
+  if (post) {
+    const TDataSetState editState = FData.State();
+    const bool modified = FGrid->InplaceEditor()->GetModified();
+    PressKey(VK_RETURN, {}, '\r', &raised);
+    if (value.has_value()) {
+      if (!raised.empty()) Fail() << "Enter with '" << kept << "' in " << field << " raised: " << raised;
+      // With tloEnterThrough Enter went on to the next cell and opened its
+      // editor: the program posts, and Esc closes that editor.
+      if (FData.State() == dsEdit) FData.Post();
+      if (FGrid->EditorShown()) PressKey(VK_ESCAPE, {}, '\x1b');
+      TRec written = old;
+      for (const char* name : FieldNames)
+        if (std::string(name) != "ID") FieldOf(written, name) = FData.Lookup("ID", Variant(id), name);
+      Note("typed '" + kept + "' into " + field + " of " + std::to_string(id));
+      TRec edited = old;
+      FieldOf(edited, field) = *value;
+      // A record the dataset's filter took away with the post is read no more.
+      if (IsBlank(FData.Lookup("ID", Variant(id), "ID"))) written = edited;
+      if (CompareShown(ShownValue(written, field), ShownValue(edited, field)) != 0)
+        Fail() << "Enter with '" << kept << "' left " << field << " of " << id << " "
+               << ShownText(ShownValue(written, field)) << ", expected " << ShownText(ShownValue(edited, field))
+               << " (the dataset was in state " << editState << ", the editor "
+               << (modified ? "modified" : "unmodified") << ")";
+      FRecords[static_cast<std::size_t>(at)] = written;
+      LeftTheFilter(written);
+      return;
+    }
+    // The field refuses the text: the user is told, the editor stays, and
+    // Esc leaves the record as it was.
+    Note("typed '" + kept + "' into " + field + " of " + std::to_string(id) + ": refused (" + raised + ")");
+    if (raised.empty()) Fail() << "Enter with '" << kept << "' in " << field << " told the user nothing";
+  } else {
+    Note("typed '" + kept + "' into " + field + " of " + std::to_string(id) + ", then Esc");
+  }
+  PressKey(VK_ESCAPE, {}, '\x1b');
+  if (FGrid->EditorShown()) Fail() << "Esc left the editor open";
+  if (fieldText() != oldText)
+    Fail() << "after Esc " << field << " of " << id << " holds '" << fieldText() << "', not '" << oldText << "'";
+  if (FData.State() != dsBrowse) PressKey(VK_ESCAPE, {}, '\x1b');
+  if (FData.State() != dsBrowse) {
+    Fail() << "two Escs left the dataset in state " << FData.State();
+    FData.Cancel();
+  }
+}
+
 void GridModel::Step(int number) {
   const int size = static_cast<int>(FRecords.size());
-  int choice = Pick(0, 99);
+  int choice = Pick(0, 119);
   if (size > 30 && choice < 30) choice = 30;  // no growth beyond 30 records
   if (size < 4 && choice >= 30 && choice < 45) choice = 0;
   Note("step " + std::to_string(number) + " (" + std::to_string(choice) + ")");
@@ -1490,6 +2092,10 @@ void GridModel::Step(int number) {
       {96, [](GridModel& m) { m.BandChange(); }},
       {98, [](GridModel& m) { m.Layout(); }},
       {100, [](GridModel& m) { m.DefaultFieldsRoundTrip(); }},
+      {105, [](GridModel& m) { m.HeaderClick(); }},
+      {112, [](GridModel& m) { m.Keystroke(); }},
+      {116, [](GridModel& m) { m.IncrementalSearch(); }},
+      {120, [](GridModel& m) { m.TypeIntoEditor(); }},
   };
   for (const TStepShare& step : Steps)
     if (choice < step.Below) return step.Run(*this);
@@ -1558,7 +2164,10 @@ std::string GridModel::Verify() {
                     for (const TRec* rec : inDataSet) ids.push_back(rec->Id);
                     return IdsText(ids);
                   }() << "\n";
-    if (FGrid->FocusedNode() != nullptr && position(current) >= 0 && RowId(FGrid->FocusedNode()) != current)
+    // Without navigation the partial window's focus moves without the
+    // dataset (the user's keys move it so).
+    if (Navigates() && FGrid->FocusedNode() != nullptr && position(current) >= 0 &&
+        RowId(FGrid->FocusedNode()) != current)
       problems << "the focused row shows " << RowId(FGrid->FocusedNode()) << ", the dataset stands on " << current
                << "\n";
     return problems.str();

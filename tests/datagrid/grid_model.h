@@ -204,6 +204,27 @@ class GridModel {
   void BandChange();
   void Layout();
   void DefaultFieldsRoundTrip();
+  // A user's input: a click on a header, keys, typing that searches, and
+  // typing into the cell editor; each predicts what the grid then shows.
+  void HeaderClick();
+  void Keystroke();
+  void IncrementalSearch();
+  void TypeIntoEditor();
+
+  // Input as the window system delivers it to a control: a message through
+  // its window procedure. An exception it raises is what the application
+  // shows the user; the text is kept in `raised` (or taken as a fault).
+  bool Deliver(TWinControl& to, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+               std::string* raised = nullptr);
+  // A key as typed: its key-down message and, when it types one, its
+  // character; to the editor while it is open, else to the grid.
+  bool PressKey(unsigned short key, TShiftState shift, char typed = 0, std::string* raised = nullptr);
+  // The rows in the order the user sees them (collapsed groups hide theirs).
+  std::vector<TdxTreeListNode*> ShownRows() const;
+  std::string RowName(const TdxTreeListNode* node) const;
+  bool ColumnOnScreen(const std::string& field) const;
+  bool MovedToCollapsedGroup(int id) const;
+  bool ActivateForm();
 
   TConfig FConfig;
   TChoices& FChoices;
