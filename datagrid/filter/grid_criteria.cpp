@@ -11,14 +11,19 @@ Variant dxFilterCellValue(const TCustomdxDBGrid& grid, const TdxDBTreeListColumn
   if (node == nullptr) return Variant::Null();
   const int index = column.Index();
   const TField* field = column.Field();
+  Variant cell = grid.GetCellVariant(node, index);
   if (field != nullptr && field->IsLookupField() && !grid.IsBufferMode()) {
     if (const auto* dbNode = dynamic_cast<const TdxDBTreeListControlNode*>(node)) {
+      // The key stands for the title the cell shows; a key the lookup does
+      // not know shows nothing, and a condition must see that blank.
+      const std::string* text = cell.StringPtr();
+      if (cell.IsNull() || cell.IsEmpty() || (text != nullptr && text->empty())) return Variant::Null();
       TdxDBNodeValue record = dbNode->ValueRecord(index);
       if ((record.Flags & TdxDBNodeValue::HasLookupKey) != 0) return record.LookupKey;
       return Variant::Null();
     }
   }
-  return grid.GetCellVariant(node, index);
+  return cell;
 }
 
 std::string TdxDBGridCriteriaItem::Caption() const {
