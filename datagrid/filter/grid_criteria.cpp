@@ -35,7 +35,16 @@ Variant TdxDBGridCriteriaItem::RowValue(TdxCriteriaRow row) const {
   const TCustomdxDBTreeListControl* control = FColumn->DBTreeList();
   const auto* grid = dynamic_cast<const TCustomdxDBGrid*>(control);
   if (grid == nullptr) return Variant::Null();
-  return dxFilterCellValue(*grid, *FColumn, static_cast<const TdxTreeListNode*>(row));
+  const auto* node = static_cast<const TdxTreeListNode*>(row);
+  Variant cell = dxFilterCellValue(*grid, *FColumn, node);
+  // A lookup column's drop-down offers keys, but the custom dialog takes
+  // the text typed as a title: such a condition compares with the titles,
+  // a key of another type being no value to compare a title with.
+  const TField* field = FColumn->Field();
+  if (field != nullptr && field->IsLookupField() && Value().StringPtr() != nullptr && !cell.IsNull() &&
+      cell.StringPtr() == nullptr)
+    return grid->GetCellVariant(node, FColumn->Index());
+  return cell;
 }
 
 std::string TdxDBGridCriteriaItem::ExpressionName() const {

@@ -9,6 +9,8 @@
 // the same in the grid and in the dataset, whatever texts the lookup shows.
 // A cell the lookup leaves blank (a key it does not know) is blank to the
 // filter too: what a blanks condition hides is what the grid shows empty.
+// A condition holding a text where the key is no text (a title typed in the
+// custom dialog) compares with the titles the cells show.
 //
 // Owned by the grid's filter object (TdxDBGridFilter); the grid outlives it.
 

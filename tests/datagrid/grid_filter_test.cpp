@@ -551,12 +551,13 @@ TEST_F(FilterTest, LookupColumnFiltersByItsKey) {
   source->SetDataSet(nullptr);
 }
 
-// A lookup column's condition over records whose city the lookup knows,
-// does not know (CITY 4: the cell shows nothing) or lacks, with the
+// A lookup column's condition (blanks, non-blanks, a key from the
+// drop-down, a title typed in the custom dialog) over records whose city
+// the lookup knows, does not know (CITY 4: the cell shows nothing) or lacks, with the
 // condition set on the column while bound to one field and kept when the
 // program binds it to another, in each way the grid comes to hold all its
 // records.
-enum class LookupCondition { Blanks, NonBlanks, Kelvorsk };
+enum class LookupCondition { Blanks, NonBlanks, Kelvorsk, TypedTitle };
 enum class LookupMode { LoadAll, RecordWindowThenLoadAll, RecordWindowThenGrouped, SmartGrouped };
 struct LookupCase {
   const char* Name;
@@ -596,6 +597,7 @@ TEST_P(LookupFilter, HidesWhatTheCellsShow) {
     case LookupCondition::Blanks: grid->Filter().ApplyBlanks(filtered, false); break;
     case LookupCondition::NonBlanks: grid->Filter().ApplyBlanks(filtered, true); break;
     case LookupCondition::Kelvorsk: grid->Filter().ApplyValue(filtered, Variant(2), "Kelvorsk"); break;
+    case LookupCondition::TypedTitle: grid->Filter().ApplyValue(filtered, Variant("Kelvorsk"), "Kelvorsk"); break;
   }
   filtered->SetFieldName(c.To);
   switch (c.Mode) {
@@ -634,6 +636,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"TitleBlanks", "CITY_TITLE", "CITY_TITLE", LookupCondition::Blanks, LookupMode::LoadAll, TitleBlanks},
         LookupCase{"TitleNonBlanks", "CITY_TITLE", "CITY_TITLE", LookupCondition::NonBlanks, LookupMode::LoadAll,
                    TitleNonBlanks},
+        LookupCase{"TypedTitle", "CITY_TITLE", "CITY_TITLE", LookupCondition::TypedTitle, LookupMode::LoadAll, {1, 5}},
         LookupCase{"TitleValue", "CITY_TITLE", "CITY_TITLE", LookupCondition::Kelvorsk, LookupMode::LoadAll, {1, 5}},
         LookupCase{"NumberToTitleNonBlanks", "ID", "CITY_TITLE", LookupCondition::NonBlanks, LookupMode::LoadAll,
                    TitleNonBlanks},
@@ -647,6 +650,10 @@ INSTANTIATE_TEST_SUITE_P(
                    LookupMode::RecordWindowThenGrouped, TitleBlanks},
         LookupCase{"NumberToTitleNonBlanksSmartGrouped", "ID", "CITY_TITLE", LookupCondition::NonBlanks,
                    LookupMode::SmartGrouped, TitleNonBlanks},
+        LookupCase{"TypedTitleSmartGrouped", "CITY_TITLE", "CITY_TITLE", LookupCondition::TypedTitle,
+                   LookupMode::SmartGrouped, {1, 5}},
+        LookupCase{"TypedTitleInWindowThenAll", "CITY_TITLE", "CITY_TITLE", LookupCondition::TypedTitle,
+                   LookupMode::RecordWindowThenLoadAll, {1, 5}},
         LookupCase{"TitleToKeyNonBlanks", "CITY_TITLE", "CITY", LookupCondition::NonBlanks, LookupMode::LoadAll,
                    KeyNonBlanks},
         LookupCase{"TitleToKeyBlanksSmartGrouped", "CITY_TITLE", "CITY", LookupCondition::Blanks,
