@@ -11,14 +11,19 @@ Variant dxFilterCellValue(const TCustomdxDBGrid& grid, const TdxDBTreeListColumn
   if (node == nullptr) return Variant::Null();
   const int index = column.Index();
   const TField* field = column.Field();
+  Variant cell = grid.GetCellVariant(node, index);
   if (field != nullptr && field->IsLookupField() && !grid.IsBufferMode()) {
     if (const auto* dbNode = dynamic_cast<const TdxDBTreeListControlNode*>(node)) {
+      // The key stands for the title the cell shows; a key the lookup does
+      // not know shows nothing, and a condition must see that blank.
+      const std::string* text = cell.StringPtr();
+      if (cell.IsNull() || cell.IsEmpty() || (text != nullptr && text->empty())) return Variant::Null();
       TdxDBNodeValue record = dbNode->ValueRecord(index);
       if ((record.Flags & TdxDBNodeValue::HasLookupKey) != 0) return record.LookupKey;
       return Variant::Null();
     }
   }
-  return grid.GetCellVariant(node, index);
+  return cell;
 }
 
 std::string TdxDBGridCriteriaItem::Caption() const {
@@ -30,7 +35,16 @@ Variant TdxDBGridCriteriaItem::RowValue(TdxCriteriaRow row) const {
   const TCustomdxDBTreeListControl* control = FColumn->DBTreeList();
   const auto* grid = dynamic_cast<const TCustomdxDBGrid*>(control);
   if (grid == nullptr) return Variant::Null();
-  return dxFilterCellValue(*grid, *FColumn, static_cast<const TdxTreeListNode*>(row));
+  const auto* node = static_cast<const TdxTreeListNode*>(row);
+  Variant cell = dxFilterCellValue(*grid, *FColumn, node);
+  // A lookup column's drop-down offers keys, but the custom dialog takes
+  // the text typed as a title: such a condition compares with the titles,
+  // a key of another type being no value to compare a title with.
+  const TField* field = FColumn->Field();
+  if (field != nullptr && field->IsLookupField() && Value().StringPtr() != nullptr && !cell.IsNull() &&
+      cell.StringPtr() == nullptr)
+    return grid->GetCellVariant(node, FColumn->Index());
+  return cell;
 }
 
 std::string TdxDBGridCriteriaItem::ExpressionName() const {

@@ -7,6 +7,10 @@
 // A lookup column is filtered by its key: the row value is the node's
 // lookup key and the expression names the key field, so the condition means
 // the same in the grid and in the dataset, whatever texts the lookup shows.
+// A cell the lookup leaves blank (a key it does not know) is blank to the
+// filter too: what a blanks condition hides is what the grid shows empty.
+// A condition holding a text where the key is no text (a title typed in the
+// custom dialog) compares with the titles the cells show.
 //
 // Owned by the grid's filter object (TdxDBGridFilter); the grid outlives it.
 
@@ -67,7 +71,7 @@ class TdxDBGridCriteria : public TdxCriteria {
   bool FCaseInsensitive = false;
 };
 
-// The value a column's cell holds for filtering: a lookup column's key, else
-// the grid's cell value. Null without a node or column.
+// The value a column's cell holds for filtering: a lookup column's key (Null
+// when its cell shows nothing), else the grid's cell value. Null without a node or column.
 Variant dxFilterCellValue(const TCustomdxDBGrid& grid, const TdxDBTreeListColumn& column,
                           const TdxTreeListNode* node);

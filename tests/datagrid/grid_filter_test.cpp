@@ -551,6 +551,117 @@ TEST_F(FilterTest, LookupColumnFiltersByItsKey) {
   source->SetDataSet(nullptr);
 }
 
+// A lookup column's condition (blanks, non-blanks, a key from the
+// drop-down, a title typed in the custom dialog) over records whose city
+// the lookup knows, does not know (CITY 4: the cell shows nothing) or lacks, with the
+// condition set on the column while bound to one field and kept when the
+// program binds it to another, in each way the grid comes to hold all its
+// records.
+enum class LookupCondition { Blanks, NonBlanks, Kelvorsk, TypedTitle };
+enum class LookupMode { LoadAll, RecordWindowThenLoadAll, RecordWindowThenGrouped, SmartGrouped };
+struct LookupCase {
+  const char* Name;
+  const char* From;  // the filtered column's field when the condition is set
+  const char* To;    // ... and afterwards
+  LookupCondition Condition;
+  LookupMode Mode;
+  std::vector<int> Shown;
+};
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.Name; }
+
+class LookupFilter : public FilterTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupFilter, HidesWhatTheCellsShow) {
+  const LookupCase& c = GetParam();
+  TCityLookup cities;
+  cities.People.Open();
+  // Ids 1..5: Kelvorsk, Tulvo, an unknown city, no city, Kelvorsk.
+  for (const Variant& city : {Variant(2), Variant(1), Variant(4), Variant::Null(), Variant(2)})
+    cities.People.AppendRecord({Variant(static_cast<int>(cities.People.RecordCount()) + 1), city});
+  cities.People.First();
+  auto* source = new TDataSource(Form.get());
+  source->SetDataSet(&cities.People);
+  auto* grid = new TdxDBGrid(Form.get());
+  grid->SetParent(Form.get());
+  const bool recordWindow = c.Mode == LookupMode::RecordWindowThenLoadAll || c.Mode == LookupMode::RecordWindowThenGrouped;
+  TdxDBGridOptionsDB options = recordWindow ? RecordWindowOptions() : DirectoryOptions();
+  if (c.Mode == LookupMode::SmartGrouped) options.Include(edgoSmartReload);
+  grid->SetOptionsDB(options);
+  for (const char* name : {"ID", c.From, "ID"}) grid->CreateColumn<TdxDBGridMaskColumn>(Form.get())->SetFieldName(name);
+  grid->SetBounds(0, 0, 400, 300);
+  grid->SetKeyField("ID");
+  grid->SetDataSource(source);
+  Grid = grid;
+  auto* filtered = Column(1);
+  switch (c.Condition) {
+    case LookupCondition::Blanks: grid->Filter().ApplyBlanks(filtered, false); break;
+    case LookupCondition::NonBlanks: grid->Filter().ApplyBlanks(filtered, true); break;
+    case LookupCondition::Kelvorsk: grid->Filter().ApplyValue(filtered, Variant(2), "Kelvorsk"); break;
+    case LookupCondition::TypedTitle: grid->Filter().ApplyValue(filtered, Variant("Kelvorsk"), "Kelvorsk"); break;
+  }
+  filtered->SetFieldName(c.To);
+  switch (c.Mode) {
+    case LookupMode::RecordWindowThenLoadAll: grid->SetOptionsDB(DirectoryOptions()); break;
+    case LookupMode::RecordWindowThenGrouped:
+    case LookupMode::SmartGrouped: Column(2)->SetGroupIndex(0); break;
+    case LookupMode::LoadAll: break;
+  }
+  std::vector<int> shown;
+  for (TdxTreeListNode* node = grid->FirstNode(); node != nullptr; node = node->GetNext())
+    if (node->Count() == 0) shown.push_back(NodeId(node));
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, c.Shown) << grid->Filter().FilterText();
+  // The drop-down offers what the cells show: blanks for the unknown city
+  // as for the missing one, and no value without a text.
+  if (std::string(c.To) == "CITY_TITLE") {
+    TdxDBGridOptionsBehavior behavior = grid->OptionsBehavior();
+    behavior.Include(edgoHeaderButtonClicking);
+    grid->SetOptionsBehavior(behavior);
+    grid->DropDownFilter(filtered);
+    EXPECT_EQ(DropDownItems(), (std::vector<std::string>{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", "Tulvo",
+                                                         "Kelvorsk"}));
+    grid->FilterDropDown()->CloseUp(false);
+  }
+  grid->Filter().ClearAll();
+  source->SetDataSet(nullptr);
+}
+
+// Blanks of the title: the unknown city and the missing one; of the key:
+// the missing one only.
+const std::vector<int> TitleBlanks = {3, 4}, TitleNonBlanks = {1, 2, 5};
+const std::vector<int> KeyBlanks = {4}, KeyNonBlanks = {1, 2, 3, 5};
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, LookupFilter,
+    ::testing::Values(
+        LookupCase{"TitleBlanks", "CITY_TITLE", "CITY_TITLE", LookupCondition::Blanks, LookupMode::LoadAll, TitleBlanks},
+        LookupCase{"TitleNonBlanks", "CITY_TITLE", "CITY_TITLE", LookupCondition::NonBlanks, LookupMode::LoadAll,
+                   TitleNonBlanks},
+        LookupCase{"TypedTitle", "CITY_TITLE", "CITY_TITLE", LookupCondition::TypedTitle, LookupMode::LoadAll, {1, 5}},
+        LookupCase{"TitleValue", "CITY_TITLE", "CITY_TITLE", LookupCondition::Kelvorsk, LookupMode::LoadAll, {1, 5}},
+        LookupCase{"NumberToTitleNonBlanks", "ID", "CITY_TITLE", LookupCondition::NonBlanks, LookupMode::LoadAll,
+                   TitleNonBlanks},
+        LookupCase{"NumberToTitleBlanks", "ID", "CITY_TITLE", LookupCondition::Blanks, LookupMode::LoadAll, TitleBlanks},
+        LookupCase{"KeyToTitleValue", "CITY", "CITY_TITLE", LookupCondition::Kelvorsk, LookupMode::LoadAll, {1, 5}},
+        LookupCase{"KeyToTitleNonBlanksInWindowThenAll", "CITY", "CITY_TITLE", LookupCondition::NonBlanks,
+                   LookupMode::RecordWindowThenLoadAll, TitleNonBlanks},
+        LookupCase{"NumberToTitleNonBlanksInWindowThenGrouped", "ID", "CITY_TITLE", LookupCondition::NonBlanks,
+                   LookupMode::RecordWindowThenGrouped, TitleNonBlanks},
+        LookupCase{"NumberToTitleBlanksInWindowThenGrouped", "ID", "CITY_TITLE", LookupCondition::Blanks,
+                   LookupMode::RecordWindowThenGrouped, TitleBlanks},
+        LookupCase{"NumberToTitleNonBlanksSmartGrouped", "ID", "CITY_TITLE", LookupCondition::NonBlanks,
+                   LookupMode::SmartGrouped, TitleNonBlanks},
+        LookupCase{"TypedTitleSmartGrouped", "CITY_TITLE", "CITY_TITLE", LookupCondition::TypedTitle,
+                   LookupMode::SmartGrouped, {1, 5}},
+        LookupCase{"TypedTitleInWindowThenAll", "CITY_TITLE", "CITY_TITLE", LookupCondition::TypedTitle,
+                   LookupMode::RecordWindowThenLoadAll, {1, 5}},
+        LookupCase{"TitleToKeyNonBlanks", "CITY_TITLE", "CITY", LookupCondition::NonBlanks, LookupMode::LoadAll,
+                   KeyNonBlanks},
+        LookupCase{"TitleToKeyBlanksSmartGrouped", "CITY_TITLE", "CITY", LookupCondition::Blanks,
+                   LookupMode::SmartGrouped, KeyBlanks},
+        LookupCase{"TitleToKeyValueInWindowThenAll", "CITY_TITLE", "CITY", LookupCondition::Kelvorsk,
+                   LookupMode::RecordWindowThenLoadAll, {1, 5}}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.Name); });
+
 // The compiled form answers as the criteria do, for every row, over
 // conditions of every operator, negated or not, nested, case-insensitive.
 struct ProgramCase {
