@@ -319,15 +319,7 @@ void TCustomdxDBGrid::BeforeColumnSort(TdxTreeListColumn* column) {
     if (other != column && other->Sorted() != csNone && (dbOther == nullptr || dbOther->GroupIndex() < 0))
       others.push_back(other);
   }
-  if (others.empty()) return;
-  BeginSortUpdate();
-  try {
-    for (TdxTreeListColumn* other : others) other->SetSorted(csNone);
-  } catch (...) {
-    EndSortUpdate();
-    throw;
-  }
-  EndSortUpdate();
+  UnsortColumns(others);
 }
 
 void TCustomdxDBGrid::ClearSortedColumns() {
@@ -337,15 +329,7 @@ void TCustomdxDBGrid::ClearSortedColumns() {
     const auto* dbColumn = dynamic_cast<const TdxDBTreeListColumn*>(column);
     if (dbColumn == nullptr || dbColumn->GroupIndex() < 0) sorted.push_back(column);
   }
-  if (sorted.empty()) return;
-  BeginSortUpdate();
-  try {
-    for (TdxTreeListColumn* column : sorted) column->SetSorted(csNone);
-  } catch (...) {
-    EndSortUpdate();
-    throw;
-  }
-  EndSortUpdate();
+  UnsortColumns(sorted);
 }
 
 void TCustomdxDBGrid::ColumnUnsorted(TdxTreeListColumn* column) {

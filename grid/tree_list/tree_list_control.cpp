@@ -411,6 +411,18 @@ void TCustomdxTreeListControl::RebuildSortedColumns() {
   lock.Close();
 }
 
+void TCustomdxTreeListControl::UnsortColumns(const std::vector<TdxTreeListColumn*>& columns) {
+  if (columns.empty()) return;
+  BeginSortUpdate();
+  try {
+    for (TdxTreeListColumn* column : columns) column->SetSorted(csNone);
+  } catch (...) {
+    EndSortUpdate();
+    throw;
+  }
+  EndSortUpdate();
+}
+
 void TCustomdxTreeListControl::ClearSortedColumns() {
   BeginSortUpdate();
   try {

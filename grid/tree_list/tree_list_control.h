@@ -301,6 +301,8 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   void ParentChanged() override;
   void CalcHeaderPanelRowCount() override;
   void ClearSortedColumns() override;
+  // These columns lose their sort, inside one sort bracket.
+  void UnsortColumns(const std::vector<TdxTreeListColumn*>& columns);
   void ColumnRemoving(TdxTreeListColumn* column) override;
 
   // --- Layout hooks (the data-aware grid adds its values after these) --------------------------

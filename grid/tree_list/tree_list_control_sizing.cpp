@@ -19,15 +19,7 @@ void TCustomdxTreeListControl::BeforeColumnSort(TdxTreeListColumn* column) {
   std::vector<TdxTreeListColumn*> others;
   for (int i = 0; i < SortedColumnCount(); ++i)
     if (SortedColumns(i) != column) others.push_back(SortedColumns(i));
-  if (others.empty()) return;
-  BeginSortUpdate();
-  try {
-    for (TdxTreeListColumn* other : others) other->SetSorted(csNone);
-  } catch (...) {
-    EndSortUpdate();
-    throw;
-  }
-  EndSortUpdate();
+  UnsortColumns(others);
 }
 
 void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {

@@ -72,11 +72,7 @@ TEST_P(GridModelTest, RowsGroupsAndTotalsFollowTheRecords) {
       }
       if (problems.empty()) problems = model.Verify();
       if (!problems.empty()) {
-        std::string log;
-        const auto& steps = model.Log();
-        const std::size_t shown = std::getenv("TULVO_GRID_MODEL_TRACE") != nullptr ? steps.size() : 12;
-        for (std::size_t i = steps.size() > shown ? steps.size() - shown : 0; i < steps.size(); ++i)
-          log += "  " + steps[i] + "\n";
+        const std::string log = model.LogTail(12);
         ADD_FAILURE() << grid_model::ConfigName(GetParam()) << " seed " << seed << " step " << step << ":\n"
                       << problems << "last steps:\n"
                       << log;

@@ -11,6 +11,7 @@
 // No test framework here: a disagreement is a text that Verify returns.
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -141,6 +142,15 @@ class GridModel {
   // on its way; empty when they agree.
   std::string Verify();
   const std::vector<std::string>& Log() const { return FLog; }
+  // The last steps of the log, one indented line each (every step when
+  // TULVO_GRID_MODEL_TRACE is set).
+  std::string LogTail(std::size_t count) const {
+    const std::size_t shown = std::getenv("TULVO_GRID_MODEL_TRACE") != nullptr ? FLog.size() : count;
+    std::string log;
+    for (std::size_t i = FLog.size() > shown ? FLog.size() - shown : 0; i < FLog.size(); ++i)
+      log += "  " + FLog[i] + "\n";
+    return log;
+  }
 
  private:
   int Pick(int low, int high) { return FChoices.Pick(low, high); }

@@ -51,12 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   grid_model::GridModel model(config, choices);
   model.Start();
   std::string problems = model.Verify();
-  const auto lastSteps = [&] {
-    std::string log = grid_model::ConfigName(config) + "\n";
-    const auto& steps = model.Log();
-    for (std::size_t i = steps.size() > 40 ? steps.size() - 40 : 0; i < steps.size(); ++i) log += "  " + steps[i] + "\n";
-    return log;
-  };
+  const auto lastSteps = [&] { return grid_model::ConfigName(config) + "\n" + model.LogTail(40); };
   FUZZ_CHECK(problems.empty(), problems + lastSteps());
   for (int step = 1; step <= MaxSteps && !choices.Exhausted(); ++step) {
     try {
