@@ -669,7 +669,8 @@ TdxInplaceEdit* TCustomdxTreeListControl::GetEditorObject(const TdxTreeListColum
   std::unique_ptr<TdxInplaceEdit> editor = column.CreateEditor(this);
   // The cache is keyed by the class the column names: an editor of another
   // class would be handed to columns it was never made for.
-  if (editor == nullptr || std::type_index(typeid(*editor)) != editorClass)
+  const TdxInplaceEdit* made = editor.get();
+  if (made == nullptr || std::type_index(typeid(*made)) != editorClass)
     throw EInvalidOperation("Column " + column.Name() + " makes editors of another class than it names");
   // Owned by the control from here on: freed with it.
   FEditors.emplace_back(editorClass, editor.get());
