@@ -24,6 +24,20 @@ void ExpandAll(TdxDBGrid& grid) {
 }
 
 // How the grid loads records: the three OptionsDB choices that change it.
+// The column of G (grouping when asked, with its own total when given one)
+// and a footer total, then the grid loaded again.
+TdxDBGridMaskColumn* AddGroupColumn(TdxDBGrid& grid, TComponent* owner, int footerColumn, TdxSummaryType footer,
+                                    bool grouped, TdxSummaryType groupTotal = cstNone) {
+  auto* g = grid.CreateColumn<TdxDBGridMaskColumn>(owner);
+  g->SetFieldName("G");
+  if (groupTotal != cstNone) g->SetSummaryType(groupTotal);
+  grid.DBColumn(footerColumn)->SetSummaryFooterType(footer);
+  grid.SetShowSummaryFooter(true);
+  grid.ActiveChanged(true);
+  if (grouped) g->SetGroupIndex(0);
+  return g;
+}
+
 struct TLoadWay {
   bool Smart, LoadAll, Bookmarks;
 };
@@ -110,13 +124,7 @@ class DeletedRecordTest : public SixRecordsTest, public ::testing::WithParamInte
 TEST_P(DeletedRecordTest, LeavesItsRowItsGroupAndEveryTotal) {
   const auto& [way, grouped, deleteWay] = GetParam();
   MakeGrid(OptionsFor(way));
-  auto* g = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
-  g->SetFieldName("G");
-  g->SetSummaryType(cstCount);
-  Grid->DBColumn(0)->SetSummaryFooterType(cstCount);
-  Grid->SetShowSummaryFooter(true);
-  Grid->ActiveChanged(true);
-  if (grouped) g->SetGroupIndex(0);
+  AddGroupColumn(*Grid, Form.get(), 0, cstCount, grouped, cstCount);
   const bool recordWindow = !way.LoadAll && !grouped;
   ExpandAll(*Grid);
 
@@ -223,12 +231,7 @@ TEST_P(DataSetFilterTest, TheGridShowsTheRecordsTheDataSetHolds) {
   };
   Data->SetFiltered(true);
   MakeGrid(OptionsFor(way));
-  auto* g = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
-  g->SetFieldName("G");
-  Grid->DBColumn(0)->SetSummaryFooterType(cstCount);
-  Grid->SetShowSummaryFooter(true);
-  Grid->ActiveChanged(true);
-  if (grouped) g->SetGroupIndex(0);
+  AddGroupColumn(*Grid, Form.get(), 0, cstCount, grouped);
   const bool recordWindow = !way.LoadAll && !grouped;
   ExpandAll(*Grid);
   // The dataset stands inside, away from both ends: where a smart refresh
@@ -305,12 +308,7 @@ TEST_P(RepeatedStepTest, TestsTheFilterOnlyForTheRecordsItTouches) {
   TdxDBGridOptionsDB options = DirectoryOptions();
   options.Include(edgoSmartRefresh);
   MakeGrid(options);
-  auto* g = Grid->CreateColumn<TdxDBGridMaskColumn>(Form.get());
-  g->SetFieldName("G");
-  Grid->DBColumn(2)->SetSummaryFooterType(cstSum);
-  Grid->SetShowSummaryFooter(true);
-  Grid->ActiveChanged(true);
-  if (grouped) g->SetGroupIndex(0);
+  AddGroupColumn(*Grid, Form.get(), 2, cstSum, grouped);
   ExpandAll(*Grid);
   ASSERT_TRUE(Data->Locate("HOME_ID", Variant(151), {}));
   int expectedId = 151;

@@ -18,6 +18,32 @@
 
 namespace {
 
+// A shown form with a grid over the dataset, one mask column per field;
+// Bind gives it its key field and source, which loads it.
+struct TShownGrid {
+  std::unique_ptr<TForm> Window;
+  TDataSource* Source = nullptr;
+  TdxDBGrid* Grid = nullptr;
+
+  TdxDBGrid* Make(TDataSet& data, const TdxDBGridOptionsDB& options, std::initializer_list<const char*> fields) {
+    Window = std::make_unique<TForm>(nullptr);
+    Window->SetBounds(0, 0, 600, 500);
+    Window->Show();
+    Source = new TDataSource(Window.get());
+    Source->SetDataSet(&data);
+    Grid = new TdxDBGrid(Window.get());
+    Grid->SetParent(Window.get());
+    Grid->SetBounds(0, 0, 500, 400);
+    Grid->SetOptionsDB(options);
+    for (const char* name : fields) Grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+    return Grid;
+  }
+  void Bind() {
+    Grid->SetKeyField("HOME_ID");
+    Grid->SetDataSource(Source);
+  }
+};
+
 struct FibFilterCase {
   const char* Name;
   const char* Field;
@@ -32,23 +58,13 @@ class FibGridFilter : public ProgramDataSetTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     ProgramDataSetTest::SetUp();
-    Window = std::make_unique<TForm>(nullptr);
-    Window->SetBounds(0, 0, 600, 500);
-    Window->Show();
-    Source = new TDataSource(Window.get());
-    Source->SetDataSet(&Home());
-    Grid = new TdxDBGrid(Window.get());
+    Grid = Shown.Make(Home(), {edgoCanNavigation, edgoLoadAllRecords, edgoUseBookmarks},
+                      {"HOME_ID", "STREET_ID", "PHONE", "NAME", "STREET_NAME", "CORP"});
     Grid->SetName("GridHome");
-    Grid->SetParent(Window.get());
-    Grid->SetBounds(0, 0, 500, 400);
-    Grid->SetOptionsDB({edgoCanNavigation, edgoLoadAllRecords, edgoUseBookmarks});
-    for (const char* name : {"HOME_ID", "STREET_ID", "PHONE", "NAME", "STREET_NAME", "CORP"})
-      Grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
-    Grid->SetKeyField("HOME_ID");
-    Grid->SetDataSource(Source);
+    Shown.Bind();
   }
   void TearDown() override {
-    Window.reset();
+    Shown.Window.reset();
     if (Home().Active()) Home().Close();
     ProgramDataSetTest::TearDown();
   }
@@ -64,8 +80,7 @@ class FibGridFilter : public ProgramDataSetTest, public ::testing::WithParamInte
     return nullptr;
   }
 
-  std::unique_ptr<TForm> Window;
-  TDataSource* Source = nullptr;
+  TShownGrid Shown;
   TdxDBGrid* Grid = nullptr;
 };
 
@@ -122,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
 class FibUnnumberedWindow : public ProgramDataSetTest, public ::testing::WithParamInterface<int> {
  protected:
   void TearDown() override {
-    Window.reset();
+    Shown.Window.reset();
     ProgramDataSetTest::TearDown();
   }
-  std::unique_ptr<TForm> Window;
+  TShownGrid Shown;
 };
 
 TEST_P(FibUnnumberedWindow, SettlesWithTheBarAtTheDataSetsEnds) {
@@ -145,19 +160,8 @@ TEST_P(FibUnnumberedWindow, SettlesWithTheBarAtTheDataSetsEnds) {
   data.SetPrepareOptions(prepare);
   data.Open();
   ASSERT_FALSE(data.IsSequenced());
-  Window = std::make_unique<TForm>(nullptr);
-  Window->SetBounds(0, 0, 600, 500);
-  Window->Show();
-  auto* source = new TDataSource(Window.get());
-  source->SetDataSet(&data);
-  auto* grid = new TdxDBGrid(Window.get());
-  grid->SetParent(Window.get());
-  grid->SetBounds(0, 0, 500, 400);
-  grid->SetOptionsDB({edgoCancelOnExit, edgoCanNavigation, edgoUseBookmarks});
-  for (const char* name : {"HOME_ID", "PHONE", "NAME"})
-    grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
-  grid->SetKeyField("HOME_ID");
-  grid->SetDataSource(source);
+  TdxDBGrid* grid = Shown.Make(data, {edgoCancelOnExit, edgoCanNavigation, edgoUseBookmarks}, {"HOME_ID", "PHONE", "NAME"});
+  Shown.Bind();
   ASSERT_TRUE(grid->IsBufferMode());
   EXPECT_EQ(grid->Count(), shown);
   for (const int height : {400, 250}) {
@@ -191,10 +195,10 @@ void PrintTo(const FibSmartCase& c, std::ostream* os) { *os << c.Name; }
 class FibSmartRefresh : public ProgramDataSetTest, public ::testing::WithParamInterface<FibSmartCase> {
  protected:
   void TearDown() override {
-    Window.reset();
+    Shown.Window.reset();
     ProgramDataSetTest::TearDown();
   }
-  std::unique_ptr<TForm> Window;
+  TShownGrid Shown;
 };
 
 TEST_P(FibSmartRefresh, ChangesItsRowsWithoutAReload) {
@@ -207,20 +211,11 @@ TEST_P(FibSmartRefresh, ChangesItsRowsWithoutAReload) {
   };
   data.SetFiltered(true);
   data.Open();
-  Window = std::make_unique<TForm>(nullptr);
-  Window->SetBounds(0, 0, 600, 500);
-  Window->Show();
-  auto* source = new TDataSource(Window.get());
-  source->SetDataSet(&data);
-  auto* grid = new TdxDBGrid(Window.get());
-  grid->SetParent(Window.get());
-  grid->SetBounds(0, 0, 500, 400);
-  grid->SetOptionsDB({edgoCancelOnExit, edgoCanNavigation, edgoLoadAllRecords, edgoSmartRefresh, edgoUseBookmarks});
-  for (const char* name : {"HOME_ID", "NAME", "PHONE"})
-    grid->CreateColumn<TdxDBGridMaskColumn>(Window.get())->SetFieldName(name);
+  TdxDBGrid* grid = Shown.Make(data, {edgoCancelOnExit, edgoCanNavigation, edgoLoadAllRecords, edgoSmartRefresh,
+                                      edgoUseBookmarks},
+                               {"HOME_ID", "NAME", "PHONE"});
   grid->DBColumn(2)->SetSummaryFooterType(cstSum);
-  grid->SetKeyField("HOME_ID");
-  grid->SetDataSource(source);
+  Shown.Bind();
   ASSERT_EQ(grid->Count(), HomeRows - 1);
   ASSERT_TRUE(data.Locate("HOME_ID", Variant(20), {}));
   int reloads = 0;

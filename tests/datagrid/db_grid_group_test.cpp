@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -621,30 +622,6 @@ TEST_F(GroupTest, ColumnSortingHandlerMayRefuseAHeaderClick) {
   EXPECT_EQ(asked, (std::vector<std::string>{"NAME", "NAME"}));
 }
 
-// A click on another column's header sorts the records by it alone; the
-// grouping columns keep their order, with or without multi-sort.
-class HeaderClickUnderGroups : public GroupTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HeaderClickUnderGroups, KeepsTheGroupsOrder) {
-  Make();
-  if (GetParam()) {
-    TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
-    behavior.Include(edgoMultiSort);
-    Grid->SetOptionsBehavior(behavior);
-  }
-  Col("STREET")->SetGroupIndex(0);
-  Col("STREET")->SetSorted(csDown);
-  Col("NAME")->SetSorted(csDown);
-  ASSERT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
-  Grid->HeaderClick(Col("HOUSE"), {});
-  EXPECT_EQ(Col("STREET")->Sorted(), csDown);
-  EXPECT_EQ(Col("NAME")->Sorted(), csNone);
-  EXPECT_EQ(Col("HOUSE")->Sorted(), csUp);
-  EXPECT_EQ(Tree(), "Mira[4 1 6] Lenina[2 5] -[3]");
-}
-
-INSTANTIATE_TEST_SUITE_P(MultiSort, HeaderClickUnderGroups, ::testing::Bool());
-
 // A name typed into the editor of the focused grid moves its record among
 // its group's rows sorted by name; the dataset stays on the record, with
 // or without bookmarks, focused or not.
@@ -722,28 +699,49 @@ TEST_P(CaseSwitchedAtRunTime, RegroupsTheLoadedRecords) {
 
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, CaseSwitchedAtRunTime, ::testing::Bool());
 
-// An option whose switch clears the sorting (ANSI sorting, sorting on
-// click, multi-sort) clears the records' sort; the grouping columns keep
+// What clears the records' sort (a click on another column's header,
+// which then sorts by it alone, with or without multi-sort; switching ANSI
+// sorting, sorting on click or multi-sort) leaves the grouping columns
 // their groups' order.
-class SortClearingOption : public GroupTest, public ::testing::WithParamInterface<TdxDBGridOptionBehavior> {};
+struct SortClearingCase {
+  const char* Name;
+  bool MultiSort;
+  std::optional<TdxDBGridOptionBehavior> Switched;  // none: the HOUSE header clicked
+  const char* After;
+};
 
-TEST_P(SortClearingOption, KeepsTheGroupsOrder) {
+class SortClearingTest : public GroupTest, public ::testing::WithParamInterface<SortClearingCase> {};
+
+TEST_P(SortClearingTest, KeepsTheGroupsOrder) {
+  const SortClearingCase& c = GetParam();
   Make();
   TdxDBGridOptionsBehavior behavior = Grid->OptionsBehavior();
-  behavior.Include(edgoMultiSort);
+  if (c.MultiSort) behavior.Include(edgoMultiSort);
   Grid->SetOptionsBehavior(behavior);
   Col("STREET")->SetGroupIndex(0);
   Col("STREET")->SetSorted(csDown);
   Col("NAME")->SetSorted(csDown);
   ASSERT_EQ(Tree(), "Mira[6 4 1] Lenina[5 2] -[3]");
-  behavior.Contains(GetParam()) ? behavior.Exclude(GetParam()) : behavior.Include(GetParam());
-  Grid->SetOptionsBehavior(behavior);
+  if (c.Switched) {
+    behavior.Contains(*c.Switched) ? behavior.Exclude(*c.Switched) : behavior.Include(*c.Switched);
+    Grid->SetOptionsBehavior(behavior);
+  } else {
+    Grid->HeaderClick(Col("HOUSE"), {});
+    EXPECT_EQ(Col("HOUSE")->Sorted(), csUp);
+  }
   EXPECT_EQ(Col("STREET")->Sorted(), csDown);
   EXPECT_EQ(Col("NAME")->Sorted(), csNone);
-  EXPECT_EQ(Tree(), "Mira[1 4 6] Lenina[2 5] -[3]");
+  EXPECT_EQ(Tree(), c.After);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, SortClearingOption, ::testing::Values(edgoAnsiSort, edgoAutoSort, edgoMultiSort));
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SortClearingTest,
+    ::testing::Values(SortClearingCase{"HeaderClick", false, std::nullopt, "Mira[4 1 6] Lenina[2 5] -[3]"},
+                      SortClearingCase{"HeaderClickMultiSort", true, std::nullopt, "Mira[4 1 6] Lenina[2 5] -[3]"},
+                      SortClearingCase{"AnsiSort", true, edgoAnsiSort, "Mira[1 4 6] Lenina[2 5] -[3]"},
+                      SortClearingCase{"AutoSort", true, edgoAutoSort, "Mira[1 4 6] Lenina[2 5] -[3]"},
+                      SortClearingCase{"MultiSort", true, edgoMultiSort, "Mira[1 4 6] Lenina[2 5] -[3]"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // End in row select goes to the last row shown, a collapsed group's row
 // too; the dataset goes to that group's first record.
